@@ -1,0 +1,48 @@
+#pragma once
+// Messages by method name carry at most one argument. An argument that is a scene object or
+// a component travels as an Object pointer, so a handler taking any pointer type along that
+// object's class chain receives it.
+#include <any>
+#include <type_traits>
+
+#include "engine/core/Ref.h"
+
+namespace engine {
+
+class MessageArg {
+ public:
+  MessageArg() = default;
+  template <class T>
+    requires(!std::is_same_v<std::decay_t<T>, MessageArg>)
+  MessageArg(T&& value) {
+    using D = std::decay_t<T>;
+    if constexpr (std::is_pointer_v<D> && std::is_base_of_v<Object, std::remove_cv_t<std::remove_pointer_t<D>>>)
+      value_ = static_cast<Object*>(const_cast<std::remove_cv_t<std::remove_pointer_t<D>>*>(value));
+    else if constexpr (requires { value.get(); } && std::is_base_of_v<Object, std::remove_pointer_t<decltype(value.get())>>)
+      value_ = static_cast<Object*>(value.get());
+    else
+      value_ = std::forward<T>(value);
+  }
+
+  bool empty() const { return !value_.has_value(); }
+
+  // The argument as P, or nullptr when it holds something else.
+  template <class P>
+  const P* As() const {
+    return std::any_cast<P>(&value_);
+  }
+  // The argument as an object pointer of class U; nullptr when absent or of another class.
+  template <class U>
+  U* AsObject() const {
+    const Object* const* object = std::any_cast<Object*>(&value_);
+    return object && *object ? dynamic_cast<U*>(const_cast<Object*>(*object)) : nullptr;
+  }
+  bool HoldsObject() const { return std::any_cast<Object*>(&value_) != nullptr; }
+
+ private:
+  std::any value_;
+};
+
+enum class SendMode { DontRequireReceiver, RequireReceiver };
+
+}  // namespace engine

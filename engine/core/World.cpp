@@ -1,0 +1,716 @@
+// World: the frame loop, object lifetimes, routines, invocations and scene loads.
+//
+// Sections: current world · construction · the frame · lifecycle plumbing · destruction ·
+// routines and invocations · scenes · lookups · facades.
+#include "engine/core/World.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "engine/content/Assets.h"
+#include "engine/settings/SettingsStore.h"
+
+namespace engine {
+
+// --- current world ----------------------------------------------------------------------------
+
+namespace {
+// Thread-local so a worker thread (navmesh building, say) never sees the main thread's device.
+thread_local World* gCurrent = nullptr;
+}  // namespace
+
+World* World::current() { return gCurrent; }
+
+World::Scope::Scope(World& world) : previous_(gCurrent) { gCurrent = &world; }
+World::Scope::~Scope() { gCurrent = previous_; }
+
+std::filesystem::path DefaultDataFolder() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "vantor";
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return std::filesystem::path(home) / ".local" / "share" / "vantor";
+  return std::filesystem::current_path() / "vantor-data";
+}
+
+std::filesystem::path DefaultAssetsFolder() {
+  if (const char* assets = std::getenv("VANTOR_ASSETS"); assets && *assets) return assets;
+#ifdef VANTOR_SOURCE_ASSETS
+  return VANTOR_SOURCE_ASSETS;
+#else
+  return std::filesystem::current_path() / "assets";
+#endif
+}
+
+// --- construction -----------------------------------------------------------------------------
+
+World::World(WorldOptions options) : options_(std::move(options)), random_(options_.seed) {
+  if (options_.dataFolder.empty()) options_.dataFolder = DefaultDataFolder();
+  if (options_.assetsFolder.empty()) options_.assetsFolder = DefaultAssetsFolder();
+  log_.SetDeviceName(options_.name);
+  log_.SetEchoToStderr(options_.echoLogToStderr);
+  if (options_.logToFile) log_.OpenFile(options_.dataFolder / "vantor.log");
+  assets_ = std::make_unique<content::Assets>(*this, options_.assetsFolder);
+  keptScene_ = &NewScene("DontDestroyOnLoad");
+  keptScene_->loaded_ = true;
+  activeScene_ = &NewScene("");
+  activeScene_->loaded_ = true;
+}
+
+World::~World() { Shutdown(); }
+
+SettingsStore* World::settings() {
+  if (!settingsTried_) {
+    settingsTried_ = true;
+    settings_ = SettingsStore::Open(options_.dataFolder / "settings.db", log_);
+  }
+  return settings_.get();
+}
+
+content::Assets& World::assets() { return *assets_; }
+
+void World::Shutdown() {
+  if (shutDown_) return;
+  shutDown_ = true;
+  Scope scope(*this);
+  for (size_t i = 0; i < components_.size(); ++i) {
+    Component* c = components_[i];
+    if (c && c->created_ && !c->destroying_) c->OnQuit();
+  }
+  for (int pass = 0; pass < 8 && !objects_.empty(); ++pass) {
+    for (size_t i = 0; i < objects_.size(); ++i) {
+      GameObject* o = objects_[i].get();
+      if (o && !o->parent_) DestroyNow(*o);
+    }
+    CompactLists();
+  }
+  for (RoutineEntry& e : routines_)
+    if (e.handle) e.handle.destroy();
+  routines_.clear();
+  invokes_.clear();
+  pendingDestroy_.clear();
+  while (!systems_.empty()) systems_.pop_back();
+}
+
+// --- the frame --------------------------------------------------------------------------------
+
+void World::Step(float frameTime) {
+  Scope scope(*this);
+  if (!(frameTime >= 0)) frameTime = 0;
+  clock_.frameCount++;
+  clock_.unscaledDeltaTime = frameTime;
+  clock_.unscaledTime += frameTime;
+  clock_.deltaTime = std::min(frameTime, clock_.maximumDeltaTime) * clock_.timeScale;
+  clock_.time += clock_.deltaTime;
+
+  for (auto& [type, system] : systems_) system->FrameBegin();
+
+  const double step = clock_.fixedDeltaTime;
+  while (step > 0 && clock_.fixedTime + step <= clock_.time + 1e-9) {
+    clock_.fixedTime += step;
+    PhysicsPhase(float(step));
+  }
+
+  RunPendingStarts();
+  ForEachRunning([](Component& c) { c.OnUpdate(); });
+  RunInvokes();
+  ResumeRoutines(WaitKind::NextFrame);
+
+  RunPendingStarts();
+  ForEachRunning([](Component& c) { c.OnLateUpdate(); });
+  for (auto& [type, system] : systems_) system->LateFrame();
+
+  RunPendingStarts();
+  ForEachRunning([](Component& c) { c.OnGui(); });
+
+  ResumeRoutines(WaitKind::FrameEnd);
+  DestroyDue(false);
+  RunSceneLoads();
+  CompactLists();
+  for (auto& [type, system] : systems_) system->FrameEnd();
+}
+
+void World::PhysicsPhase(float step) {
+  clock_.inPhysicsStep = true;
+  RunPendingStarts();
+  ForEachRunning([](Component& c) { c.OnPhysicsStep(); });
+  for (auto& [type, system] : systems_) system->PhysicsStep(step);
+  clock_.physicsSteps++;
+  ResumeRoutines(WaitKind::PhysicsStep);
+  clock_.inPhysicsStep = false;
+}
+
+template <class Fn>
+void World::ForEachRunning(Fn&& fn) {
+  // By index: components created during the pass are appended and, not yet started, skipped.
+  for (size_t i = 0; i < components_.size(); ++i) {
+    Component* c = components_[i];
+    if (!c || !c->started_ || c->destroying_ || !c->enabled_ || !c->owner_->activeInHierarchy_) continue;
+    fn(*c);
+  }
+}
+
+// --- lifecycle plumbing -----------------------------------------------------------------------
+
+void World::Register(Component& component) {
+  component.slot_ = components_.size();
+  components_.push_back(&component);
+}
+
+void World::RunCreate(Component& c) {
+  if (c.created_ || c.destroying_) return;
+  c.created_ = true;
+  c.OnCreate();
+  if (c.enabled_ && !c.destroying_ && c.owner_->activeInHierarchy_) RunEnable(c);
+}
+
+void World::RunEnable(Component& c) {
+  if (c.enabledCalled_ || !c.created_) return;
+  c.enabledCalled_ = true;
+  c.OnEnable();
+  if (!c.started_) QueueStart(c);
+}
+
+void World::RunDisable(Component& c) {
+  if (!c.enabledCalled_) return;
+  c.enabledCalled_ = false;
+  c.OnDisable();
+}
+
+void World::QueueStart(Component& c) {
+  if (c.startQueued_ || c.started_) return;
+  c.startQueued_ = true;
+  startQueue_.emplace_back(&c);
+}
+
+void World::RunPendingStarts() {
+  while (!startQueue_.empty()) {
+    std::vector<Ref<Component>> queue;
+    queue.swap(startQueue_);
+    for (const Ref<Component>& ref : queue) {
+      Component* c = ref.get();
+      if (!c || c->started_ || c->destroying_) continue;
+      c->startQueued_ = false;
+      if (!c->isActiveAndEnabled()) continue;  // queued again when it is next enabled
+      c->started_ = true;
+      c->OnStart();
+    }
+  }
+}
+
+void World::ObjectDeactivated(GameObject& object) {
+  for (const auto& c : object.components_) {
+    StopRoutines(*c);
+    CancelInvokes(*c, std::nullopt);
+  }
+}
+
+GameObject* World::CreateObject(std::string name) {
+  auto object = std::make_unique<GameObject>(*this, std::move(name));
+  GameObject* created = object.get();
+  created->scene_ = activeScene_;
+  activeScene_->roots_.push_back(created);
+  created->slot_ = objects_.size();
+  objects_.push_back(std::move(object));
+  return created;
+}
+
+GameObject* World::CreateUnawakened(std::string name, GameObject* parent, Scene* scene) {
+  auto object = std::make_unique<GameObject>(*this, std::move(name));
+  GameObject* created = object.get();
+  created->awaitingAwaken_ = true;
+  if (parent) {
+    created->parent_ = parent;
+    parent->children_.push_back(created);
+    created->activeInHierarchy_ = parent->activeInHierarchy_;
+  } else {
+    created->scene_ = scene ? scene : activeScene_;
+    created->scene_->roots_.push_back(created);
+  }
+  created->slot_ = objects_.size();
+  objects_.push_back(std::move(object));
+  return created;
+}
+
+void World::Awaken(GameObject& root) {
+  std::vector<GameObject*> order;
+  root.VisitPreOrder(true, [&](const GameObject& o) {
+    order.push_back(const_cast<GameObject*>(&o));
+    return true;
+  });
+  for (GameObject* o : order) o->awaitingAwaken_ = false;
+  std::vector<Ref<Component>> pending;
+  for (GameObject* o : order)
+    if (o->activeInHierarchy_)
+      for (const auto& c : o->components_) pending.emplace_back(c.get());
+  for (const Ref<Component>& ref : pending)
+    if (Component* c = ref.get(); c && c->owner_->activeInHierarchy_) RunCreate(*c);
+}
+
+void World::Discard(GameObject& root) {
+  std::vector<GameObject*> order;
+  root.VisitPreOrder(true, [&](const GameObject& o) {
+    order.push_back(const_cast<GameObject*>(&o));
+    return true;
+  });
+  for (GameObject* o : order) {
+    o->destroying_ = true;
+    for (const auto& c : o->components_) c->destroying_ = true;
+  }
+  DestroyNow(root);
+}
+
+// --- destruction ------------------------------------------------------------------------------
+
+void World::Destroy(Object* target, float delay) {
+  if (!target || !target->alive()) return;
+  double due = clock_.time + std::max(0.f, std::isfinite(delay) ? delay : 0.f);
+  if (target->destroyQueued_) {
+    for (PendingDestroy& p : pendingDestroy_)
+      if (p.target == Ref<Object>(target)) p.due = std::min(p.due, due);
+    return;
+  }
+  target->destroyQueued_ = true;
+  pendingDestroy_.push_back({Ref<Object>(target), due});
+}
+
+void World::DestroyDue(bool all) {
+  // Destroying may ask for more destruction (an OnDestroy that destroys another object); take
+  // whatever is due until nothing is, a bounded number of rounds.
+  for (int round = 0; round < 16; ++round) {
+    std::vector<Ref<Object>> due;
+    auto keep = std::remove_if(pendingDestroy_.begin(), pendingDestroy_.end(), [&](const PendingDestroy& p) {
+      if (!p.target) return true;
+      if (all || p.due <= clock_.time + 1e-9) {
+        due.push_back(p.target);
+        return true;
+      }
+      return false;
+    });
+    pendingDestroy_.erase(keep, pendingDestroy_.end());
+    if (due.empty()) return;
+    for (const Ref<Object>& ref : due) {
+      Object* target = ref.get();
+      if (!target) continue;
+      if (auto* object = dynamic_cast<GameObject*>(target))
+        DestroyNow(*object);
+      else if (auto* component = dynamic_cast<Component*>(target))
+        DestroyComponentNow(*component);
+    }
+  }
+}
+
+void World::DestroyNow(GameObject& object) {
+  if (!object.alive()) return;
+  std::vector<GameObject*> subtree;
+  object.VisitPreOrder(true, [&](const GameObject& o) {
+    subtree.push_back(const_cast<GameObject*>(&o));
+    return true;
+  });
+  // Also take children that are already marked (a discard), which VisitPreOrder skips.
+  if (subtree.empty()) {
+    std::vector<GameObject*> stack{&object};
+    while (!stack.empty()) {
+      GameObject* o = stack.back();
+      stack.pop_back();
+      subtree.push_back(o);
+      for (GameObject* child : o->children_) stack.push_back(child);
+    }
+  }
+  for (GameObject* o : subtree) o->destroying_ = true;
+  for (GameObject* o : subtree)
+    for (size_t i = 0; i < o->components_.size(); ++i) RunDisable(*o->components_[i]);
+  for (GameObject* o : subtree)
+    for (size_t i = 0; i < o->components_.size(); ++i) {
+      Component& c = *o->components_[i];
+      StopRoutines(c);
+      CancelInvokes(c, std::nullopt);
+      if (c.created_ && !c.destroying_) c.OnDestroy();
+    }
+  // Detach the top from its parent or scene; the rest go with it.
+  if (GameObject* parent = object.parent_) {
+    auto& siblings = parent->children_;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), &object), siblings.end());
+    object.parent_ = nullptr;
+  } else if (object.scene_) {
+    auto& roots = object.scene_->roots_;
+    roots.erase(std::remove(roots.begin(), roots.end(), &object), roots.end());
+  }
+  for (GameObject* o : subtree) {
+    for (const auto& c : o->components_) {
+      c->destroying_ = true;
+      c->lifetime_->alive = false;
+      if (c->slot_ < components_.size() && components_[c->slot_] == c.get()) components_[c->slot_] = nullptr;
+    }
+    o->lifetime_->alive = false;
+  }
+  for (GameObject* o : subtree)
+    if (o->slot_ < objects_.size() && objects_[o->slot_].get() == o) objects_[o->slot_].reset();
+  listsDirty_ = true;
+}
+
+void World::DestroyComponentNow(Component& c) {
+  if (c.destroying_ || !c.alive()) return;
+  RunDisable(c);
+  StopRoutines(c);
+  CancelInvokes(c, std::nullopt);
+  if (c.created_) c.OnDestroy();
+  c.destroying_ = true;
+  c.lifetime_->alive = false;
+  if (c.slot_ < components_.size() && components_[c.slot_] == &c) components_[c.slot_] = nullptr;
+  auto& owned = c.owner_->components_;
+  owned.erase(std::remove_if(owned.begin(), owned.end(), [&](const auto& p) { return p.get() == &c; }), owned.end());
+  listsDirty_ = true;
+}
+
+void World::CompactLists() {
+  routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const RoutineEntry& e) { return !e.handle; }),
+                  routines_.end());
+  invokes_.erase(std::remove_if(invokes_.begin(), invokes_.end(),
+                                [](const InvokeEntry& e) { return e.cancelled || !e.ownerLife->alive; }),
+                 invokes_.end());
+  if (!listsDirty_) return;
+  listsDirty_ = false;
+  components_.erase(std::remove(components_.begin(), components_.end(), nullptr), components_.end());
+  objects_.erase(std::remove(objects_.begin(), objects_.end(), nullptr), objects_.end());
+  for (size_t i = 0; i < components_.size(); ++i) components_[i]->slot_ = i;
+  for (size_t i = 0; i < objects_.size(); ++i) objects_[i]->slot_ = i;
+}
+
+void World::DontDestroyOnLoad(GameObject& object) {
+  GameObject& root = object.root();
+  if (root.scene_ == keptScene_ || !root.scene_) return;
+  auto& roots = root.scene_->roots_;
+  roots.erase(std::remove(roots.begin(), roots.end(), &root), roots.end());
+  root.scene_ = keptScene_;
+  keptScene_->roots_.push_back(&root);
+}
+
+// --- routines and invocations -----------------------------------------------------------------
+
+namespace detail {
+double RoutineNow() { return World::current() ? World::current()->clock().time : 0; }
+int64_t RoutineFrame() { return World::current() ? World::current()->clock().frameCount : 0; }
+int64_t RoutinePhysicsSteps() { return World::current() ? World::current()->clock().physicsSteps : 0; }
+}  // namespace detail
+
+RoutineHandle World::StartRoutine(Component& owner, Routine routine) {
+  Routine::Handle handle = routine.Release();
+  if (!handle) return {};
+  if (owner.destroying_ || !owner.alive() || !owner.owner_->activeInHierarchy_) {
+    log_.WriteError("A routine cannot start on " + owner.name() + ": the object is inactive or destroyed");
+    handle.destroy();
+    return {};
+  }
+  uint64_t id = nextRoutineId_++;
+  routines_.push_back({id, &owner, owner.lifetime(), handle});
+  Scope scope(*this);
+  Resume(routines_.back());
+  return {id};
+}
+
+void World::Resume(RoutineEntry& entry) {
+  // The entry may move while the routine runs (it can start routines); find it again by id.
+  uint64_t id = entry.id;
+  Routine::Handle handle = entry.handle;
+  entry.running = true;
+  handle.resume();
+  for (RoutineEntry& e : routines_)
+    if (e.id == id) {
+      e.running = false;
+      if (handle.done() || e.stopped) {
+        handle.destroy();
+        e.handle = {};
+      }
+      return;
+    }
+}
+
+void World::ResumeRoutines(WaitKind kind) {
+  size_t count = routines_.size();  // routines started during this pass wait for the next
+  for (size_t i = 0; i < count; ++i) {
+    RoutineEntry& e = routines_[i];
+    if (!e.handle || e.running) continue;
+    if (!e.ownerLife->alive || e.stopped) {
+      e.handle.destroy();
+      e.handle = {};
+      continue;
+    }
+    Routine::promise_type& p = e.handle.promise();
+    bool ready = false;
+    switch (p.wait) {
+      case WaitKind::NextFrame:
+      case WaitKind::Seconds:
+      case WaitKind::Until:
+        if (kind != WaitKind::NextFrame || clock_.frameCount <= p.suspendedFrame) break;
+        if (p.wait == WaitKind::NextFrame) ready = true;
+        if (p.wait == WaitKind::Seconds) ready = clock_.time + 1e-9 >= p.wakeTime;
+        if (p.wait == WaitKind::Until) ready = !p.until || p.until();
+        break;
+      case WaitKind::FrameEnd:
+        ready = kind == WaitKind::FrameEnd;
+        break;
+      case WaitKind::PhysicsStep:
+        ready = kind == WaitKind::PhysicsStep && clock_.physicsSteps > p.suspendedStep;
+        break;
+      case WaitKind::None:
+        ready = kind == WaitKind::NextFrame && clock_.frameCount > p.suspendedFrame;
+        break;
+    }
+    if (!ready) continue;
+    Component* owner = e.owner;
+    if (!owner->owner_->activeInHierarchy_) continue;
+    Resume(routines_[i]);
+  }
+}
+
+void World::StopRoutine(RoutineHandle handle) {
+  for (RoutineEntry& e : routines_)
+    if (e.id == handle.id && e.handle) {
+      if (e.running) {
+        e.stopped = true;  // the routine is stopping itself: end it when it next waits
+      } else {
+        e.handle.destroy();
+        e.handle = {};
+      }
+    }
+}
+
+void World::StopRoutines(const Component& owner) {
+  for (RoutineEntry& e : routines_)
+    if (e.owner == &owner && e.handle) {
+      if (e.running) {
+        e.stopped = true;
+      } else {
+        e.handle.destroy();
+        e.handle = {};
+      }
+    }
+}
+
+void World::AddInvoke(Component& owner, std::string name, std::function<void()> fn, float delay, float rate) {
+  if (!fn || owner.destroying_ || !owner.owner_->activeInHierarchy_) return;
+  invokes_.push_back({&owner, owner.lifetime(), std::move(name), std::move(fn),
+                      clock_.time + std::max(0.f, delay), rate});
+}
+
+void World::CancelInvokes(const Component& owner, std::optional<std::string_view> name) {
+  for (InvokeEntry& e : invokes_)
+    if (e.owner == &owner && (!name || e.name == *name)) e.cancelled = true;
+}
+
+bool World::IsInvoking(const Component& owner, std::string_view name) const {
+  for (const InvokeEntry& e : invokes_)
+    if (e.owner == &owner && !e.cancelled && e.ownerLife->alive && e.name == name) return true;
+  return false;
+}
+
+void World::RunInvokes() {
+  size_t count = invokes_.size();
+  for (size_t i = 0; i < count; ++i) {
+    if (invokes_[i].cancelled || !invokes_[i].ownerLife->alive || clock_.time + 1e-9 < invokes_[i].due) continue;
+    if (!invokes_[i].owner->owner_->activeInHierarchy_) continue;
+    std::function<void()> fn = invokes_[i].fn;  // the call may add invocations and move the list
+    if (invokes_[i].rate > 0) {
+      invokes_[i].due += invokes_[i].rate;
+      if (invokes_[i].due <= clock_.time) invokes_[i].due = clock_.time + invokes_[i].rate;
+    } else {
+      invokes_[i].cancelled = true;
+    }
+    fn();
+  }
+}
+
+// --- scenes -----------------------------------------------------------------------------------
+
+Scene& World::NewScene(const std::string& name) {
+  scenes_.push_back(std::make_unique<Scene>(name, nextSceneHandle_++));
+  return *scenes_.back();
+}
+
+std::string World::activeSceneName() const { return activeScene_ ? activeScene_->name() : std::string(); }
+
+std::vector<Scene*> World::loadedScenes() const {
+  std::vector<Scene*> loaded;
+  for (const auto& s : scenes_)
+    if (s->loaded_ && s.get() != keptScene_) loaded.push_back(s.get());
+  return loaded;
+}
+
+void World::LoadScene(std::string name) { pendingLoads_.push_back({std::move(name), nullptr, nullptr}); }
+
+std::shared_ptr<SceneLoad> World::LoadSceneAsync(std::string name) {
+  auto handle = std::make_shared<SceneLoad>();
+  handle->sceneName_ = name;
+  pendingLoads_.push_back({std::move(name), handle, nullptr});
+  return handle;
+}
+
+int World::AddSceneLoadedListener(std::function<void(Scene&)> listener) {
+  int id = nextListenerId_++;
+  sceneListeners_.emplace_back(id, std::move(listener));
+  return id;
+}
+
+void World::RemoveSceneLoadedListener(int id) {
+  std::erase_if(sceneListeners_, [&](const auto& entry) { return entry.first == id; });
+}
+
+void World::RunSceneLoads() {
+  std::vector<PendingLoad> loads;
+  loads.swap(pendingLoads_);
+  std::vector<PendingLoad> later;
+  for (PendingLoad& load : loads) {
+    if (load.handle && !load.prepared) {
+      // First frame of a background load: read and check the file; build on the next frame.
+      std::string error;
+      load.prepared = assets_->PrepareScene(load.name, error);
+      if (!load.prepared) {
+        lastSceneError_ = error;
+        log_.WriteError(error);
+        load.handle->Complete(error);
+        continue;
+      }
+      load.handle->progress_ = 0.9f;
+      later.push_back(std::move(load));
+      continue;
+    }
+    std::string error = FinishLoad(load);
+    if (load.handle) load.handle->Complete(error);
+  }
+  for (PendingLoad& load : later) pendingLoads_.push_back(std::move(load));
+}
+
+std::string World::FinishLoad(PendingLoad& load) {
+  std::string error;
+  std::shared_ptr<void> prepared = load.prepared ? load.prepared : assets_->PrepareScene(load.name, error);
+  if (!prepared) {
+    lastSceneError_ = error;
+    log_.WriteError(error);
+    return error;
+  }
+  Scene& scene = NewScene(load.name);
+  if (!assets_->BuildScene(prepared, scene, error)) {
+    std::erase_if(scenes_, [&](const auto& s) { return s.get() == &scene; });
+    lastSceneError_ = error;
+    log_.WriteError(error);
+    return error;
+  }
+  lastSceneError_.clear();
+  // The new scene is built; now the old ones go, and the new one wakes.
+  for (const auto& old : scenes_) {
+    if (old.get() == keptScene_ || old.get() == &scene || !old->loaded_) continue;
+    std::vector<GameObject*> roots = old->roots_;
+    for (GameObject* root : roots)
+      if (root->alive()) DestroyNow(*root);
+    old->loaded_ = false;
+  }
+  std::erase_if(scenes_, [&](const auto& s) { return s.get() != keptScene_ && s.get() != &scene && !s->loaded_; });
+  CompactLists();
+  scene.loaded_ = true;
+  activeScene_ = &scene;
+  std::vector<GameObject*> roots = scene.roots_;
+  for (GameObject* root : roots)
+    if (root->alive()) Awaken(*root);
+  NotifySceneLoaded(scene);
+  return {};
+}
+
+void World::NotifySceneLoaded(Scene& scene) {
+  size_t count = components_.size();
+  for (size_t i = 0; i < count && i < components_.size(); ++i) {
+    Component* c = components_[i];
+    if (c && c->created_ && !c->destroying_ && c->owner_->activeInHierarchy_) c->OnSceneLoaded(scene);
+  }
+  auto listeners = sceneListeners_;
+  for (auto& [id, listener] : listeners) listener(scene);
+}
+
+std::string World::LoadSceneNow(const std::string& name) {
+  Scope scope(*this);
+  PendingLoad load{name, nullptr, nullptr};
+  return FinishLoad(load);
+}
+
+std::vector<GameObject*> Scene::GetRootGameObjects() const {
+  std::vector<GameObject*> roots;
+  for (GameObject* r : roots_)
+    if (r->alive() && !r->destroying()) roots.push_back(r);
+  return roots;
+}
+
+void SceneLoad::OnCompleted(std::function<void(SceneLoad&)> fn) {
+  if (done_)
+    fn(*this);
+  else
+    completed_.push_back(std::move(fn));
+}
+
+void SceneLoad::Complete(std::string error) {
+  error_ = std::move(error);
+  progress_ = 1;
+  done_ = true;
+  auto callbacks = std::move(completed_);
+  for (auto& fn : callbacks) fn(*this);
+}
+
+// --- lookups ----------------------------------------------------------------------------------
+
+GameObject* World::Find(std::string_view path) const {
+  if (path.empty()) return nullptr;
+  size_t slash = path.find('/');
+  if (slash == std::string_view::npos) {
+    for (const auto& o : objects_)
+      if (o && o->activeInHierarchy_ && !o->destroying_ && o->name_ == path) return o.get();
+    return nullptr;
+  }
+  if (slash == 0) return Find(path.substr(1));
+  std::string_view first = path.substr(0, slash), rest = path.substr(slash + 1);
+  for (const auto& o : objects_)
+    if (o && !o->parent_ && o->activeInHierarchy_ && !o->destroying_ && o->name_ == first)
+      if (GameObject* found = o->Find(rest); found && found->activeInHierarchy_) return found;
+  return nullptr;
+}
+
+GameObject* World::FindWithTag(std::string_view tag) const {
+  for (const auto& o : objects_)
+    if (o && o->activeInHierarchy_ && !o->destroying_ && o->tag_ == tag) return o.get();
+  return nullptr;
+}
+
+std::vector<GameObject*> World::FindGameObjectsWithTag(std::string_view tag) const {
+  std::vector<GameObject*> found;
+  for (const auto& o : objects_)
+    if (o && o->activeInHierarchy_ && !o->destroying_ && o->tag_ == tag) found.push_back(o.get());
+  return found;
+}
+
+std::vector<GameObject*> World::AllObjects() const {
+  std::vector<GameObject*> all;
+  for (const auto& o : objects_)
+    if (o && !o->destroying_) all.push_back(o.get());
+  return all;
+}
+
+// --- facades ----------------------------------------------------------------------------------
+
+GameObject* CreateObject(std::string name) {
+  World* world = World::current();
+  return world ? world->CreateObject(std::move(name)) : nullptr;
+}
+void Destroy(Object* target, float delay) {
+  if (World* world = World::current()) world->Destroy(target, delay);
+}
+void DontDestroyOnLoad(GameObject& object) { object.world().DontDestroyOnLoad(object); }
+GameObject* Find(std::string_view nameOrPath) {
+  World* world = World::current();
+  return world ? world->Find(nameOrPath) : nullptr;
+}
+GameObject* FindWithTag(std::string_view tag) {
+  World* world = World::current();
+  return world ? world->FindWithTag(tag) : nullptr;
+}
+std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) {
+  World* world = World::current();
+  return world ? world->FindGameObjectsWithTag(tag) : std::vector<GameObject*>{};
+}
+
+}  // namespace engine

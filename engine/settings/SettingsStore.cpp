@@ -1,0 +1,498 @@
+// The settings store on SQLite.
+//   1. Helpers: binding bytes, quoting keys for the log, one-off queries
+//   2. Opening: checking an existing file before anything writes to it
+//   3. Reads
+//   4. Writes and batches
+//
+// The file holds one table, settings(key, value). Keys and texts are stored as BLOBs:
+// SQLite leaves bytes in a BLOB alone, where a TEXT with an embedded NUL is undefined.
+// The value's storage class is its kind: BLOB text, INTEGER int, REAL float.
+#include "engine/settings/SettingsStore.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <system_error>
+
+#include "engine/core/Log.h"
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// PRAGMA user_version of the layout below; a file with a higher one is a newer game's.
+constexpr int kLayoutVersion = 1;
+constexpr const char* kCreateTable =
+    "CREATE TABLE IF NOT EXISTS settings(key BLOB PRIMARY KEY NOT NULL, value NOT NULL) "
+    "WITHOUT ROWID";
+constexpr int kDefaultBusyTimeoutMs = 2000;
+
+// ---- 1. Helpers ----------------------------------------------------------------------
+
+template <class... Ts>
+struct Overloaded : Ts... {
+  using Ts::operator()...;
+};
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
+
+// A null pointer would bind NULL, so "" gets a real (empty) buffer.
+int BindBytes(sqlite3_stmt* statement, int index, std::string_view bytes) {
+  return sqlite3_bind_blob64(statement, index, bytes.empty() ? "" : bytes.data(), bytes.size(),
+                             SQLITE_STATIC);
+}
+
+std::string_view ColumnBytes(sqlite3_stmt* row, int column) {
+  // Blob first, then bytes: that order keeps the pointer valid.
+  const void* data = sqlite3_column_blob(row, column);
+  int size = sqlite3_column_bytes(row, column);
+  if (!data || size <= 0) return {};
+  return {static_cast<const char*>(data), size_t(size)};
+}
+
+// Resets a cached statement on scope exit, so it keeps no read open and no pointer to
+// the caller's bytes.
+class ResetOnExit {
+ public:
+  explicit ResetOnExit(sqlite3_stmt* statement) : statement_(statement) {}
+  ~ResetOnExit() {
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+  }
+  ResetOnExit(const ResetOnExit&) = delete;
+  ResetOnExit& operator=(const ResetOnExit&) = delete;
+
+ private:
+  sqlite3_stmt* statement_;
+};
+
+// Keys may be megabytes of any bytes; the log gets a short, printable quote.
+std::string QuoteKey(std::string_view key) {
+  constexpr size_t kShown = 64;
+  size_t shown = std::min(key.size(), kShown);
+  while (shown > 0 && shown < key.size() && (uint8_t(key[shown]) & 0xC0) == 0x80)
+    --shown;  // don't cut a UTF-8 sequence in two
+  std::string out = "\"";
+  for (char c : key.substr(0, shown)) {
+    auto byte = uint8_t(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20 || byte == 0x7F) {
+      constexpr char kHex[] = "0123456789abcdef";
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+  if (shown < key.size()) out += "... (" + std::to_string(key.size()) + " bytes)";
+  return out;
+}
+
+// Runs sql to the end, handing each row to onRow; on failure *code and *message say why.
+template <class OnRow>
+bool Query(sqlite3* db, const char* sql, OnRow onRow, int* code, std::string* message) {
+  sqlite3_stmt* raw = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
+  std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, &sqlite3_finalize);
+  if (rc == SQLITE_OK)
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) onRow(raw);
+  if (rc == SQLITE_OK || rc == SQLITE_DONE) return true;
+  *code = rc;
+  *message = sqlite3_errmsg(db);
+  return false;
+}
+
+// Why SQLite could not read the file, in the player's terms first.
+std::string DescribeReadFailure(int code, const std::string& message) {
+  switch (code & 0xFF) {
+    case SQLITE_NOTADB:
+      return "it is not a SQLite database (" + message + ")";
+    case SQLITE_CORRUPT:
+      return "it is damaged (" + message + ")";
+    default:
+      return "it cannot be read (" + message + ")";
+  }
+}
+
+// ---- 2. Opening ----------------------------------------------------------------------
+
+enum class Layout { Empty, Ours, Foreign };
+
+// Reads what the file holds without writing to it. Empty is a new file (or a database
+// with nothing in it) that Open may set up.
+bool ReadLayout(sqlite3* db, Layout* layout, std::string* cause) {
+  int code = 0;
+  std::string message;
+  int version = 0;
+  if (!Query(
+          db, "PRAGMA user_version", [&](sqlite3_stmt* row) { version = sqlite3_column_int(row, 0); }, &code,
+          &message)) {
+    *cause = DescribeReadFailure(code, message);
+    return false;
+  }
+  std::vector<std::string> objects;
+  if (!Query(
+          db, "SELECT name FROM sqlite_master",
+          [&](sqlite3_stmt* row) { objects.emplace_back(ColumnBytes(row, 0)); }, &code, &message)) {
+    *cause = DescribeReadFailure(code, message);
+    return false;
+  }
+  if (objects.empty() && version == 0) {
+    *layout = Layout::Empty;
+    return true;
+  }
+  *layout = Layout::Foreign;
+  if (version > kLayoutVersion) {
+    *cause = "it was written by a newer version of the game (layout " + std::to_string(version) + ")";
+    return true;
+  }
+  if (version != kLayoutVersion) {
+    *cause = "it belongs to another program (layout " + std::to_string(version) + ")";
+    return true;
+  }
+  for (const std::string& name : objects) {
+    if (name != "settings") {
+      *cause = "it holds a table this game does not know (\"" + name + "\")";
+      return true;
+    }
+  }
+  // The value column must have no type, or SQLite would convert values between kinds.
+  struct Column {
+    std::string name, type;
+    int notNull, primaryKey;
+    bool operator==(const Column&) const = default;
+  };
+  const std::vector<Column> expected = {{"key", "BLOB", 1, 1}, {"value", "", 1, 0}};
+  std::vector<Column> found;
+  if (!Query(
+          db, "PRAGMA table_info(settings)",
+          [&](sqlite3_stmt* row) {
+            found.push_back({std::string(ColumnBytes(row, 1)), std::string(ColumnBytes(row, 2)),
+                             sqlite3_column_int(row, 3), sqlite3_column_int(row, 5)});
+          },
+          &code, &message)) {
+    *cause = DescribeReadFailure(code, message);
+    return false;
+  }
+  if (found != expected) {
+    *cause = "its settings table has columns this game does not know";
+    return true;
+  }
+  *layout = Layout::Ours;
+  return true;
+}
+
+// The store is small, so a full check at every open is cheap.
+bool CheckIntegrity(sqlite3* db, std::string* cause) {
+  int code = 0;
+  std::string message;
+  std::string verdict;
+  if (!Query(
+          db, "PRAGMA integrity_check(1)", [&](sqlite3_stmt* row) { verdict = ColumnBytes(row, 0); }, &code,
+          &message)) {
+    *cause = DescribeReadFailure(code, message);
+    return false;
+  }
+  if (verdict != "ok") {
+    std::replace(verdict.begin(), verdict.end(), '\n', ' ');  // one log line
+    *cause = "it failed its integrity check (" + verdict + ")";
+    return false;
+  }
+  return true;
+}
+
+bool CreateTable(sqlite3* db, std::string* cause) {
+  const std::string sql = std::string("BEGIN IMMEDIATE; ") + kCreateTable +
+                          "; PRAGMA user_version = " + std::to_string(kLayoutVersion) + "; COMMIT;";
+  char* message = nullptr;
+  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK) return true;
+  *cause = std::string("it could not be set up (") + (message ? message : "unknown error") + ")";
+  sqlite3_free(message);
+  if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  return false;
+}
+
+}  // namespace
+
+void SettingsStore::DatabaseCloser::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+void SettingsStore::StatementFinalizer::operator()(sqlite3_stmt* statement) const {
+  sqlite3_finalize(statement);
+}
+
+std::unique_ptr<SettingsStore> SettingsStore::Open(const fs::path& file, Log& log, std::string* error) {
+  auto fail = [&](const std::string& cause) -> std::unique_ptr<SettingsStore> {
+    std::string text = "settings file \"" + file.string() + "\" cannot be used: " + cause;
+    log.WriteError(text);
+    if (error) *error = std::move(text);
+    return nullptr;
+  };
+
+  // SQLite's own message for a directory is only "unable to open database file".
+  std::error_code ec;
+  fs::file_status status = fs::status(file, ec);
+  if (ec && status.type() != fs::file_type::not_found)
+    return fail("it cannot be read (" + ec.message() + ")");
+  if (fs::exists(status) && !fs::is_regular_file(status))
+    return fail(fs::is_directory(status) ? "it is a directory" : "it is not a regular file");
+  if (!fs::exists(status) && file.has_parent_path()) {
+    fs::create_directories(file.parent_path(), ec);
+    if (ec) return fail("its folder cannot be created (" + ec.message() + ")");
+  }
+
+  sqlite3* raw = nullptr;
+  int rc = sqlite3_open_v2(file.string().c_str(), &raw,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  Database db(raw);
+  if (rc != SQLITE_OK)
+    return fail("it cannot be opened (" + std::string(db ? sqlite3_errmsg(db.get()) : sqlite3_errstr(rc)) +
+                ")");
+  sqlite3_extended_result_codes(db.get(), 1);
+  sqlite3_busy_timeout(db.get(), kDefaultBusyTimeoutMs);
+  // SQLite quietly falls back to reading a file it may not write; every Set would then fail.
+  if (sqlite3_db_readonly(db.get(), "main") == 1) return fail("it is read-only");
+
+  // Everything up to here only reads, so a file refused here is left as it was.
+  Layout layout = Layout::Foreign;
+  std::string cause;
+  if (!ReadLayout(db.get(), &layout, &cause)) return fail(cause);
+  if (layout == Layout::Foreign) return fail(cause);
+  if (!CheckIntegrity(db.get(), &cause)) return fail(cause);
+
+  // WAL keeps a killed process from leaving a half-written file; FULL syncs each commit.
+  std::string journal;
+  int code = 0;
+  std::string message;
+  if (!Query(
+          db.get(), "PRAGMA journal_mode=WAL", [&](sqlite3_stmt* row) { journal = ColumnBytes(row, 0); },
+          &code, &message))
+    return fail("its journal cannot be set up (" + message + ")");
+  if (journal != "wal")
+    log.Write("settings file \"" + file.string() + "\" keeps journal mode " + journal + " (WAL unavailable)");
+  if (!Query(
+          db.get(), "PRAGMA synchronous=FULL", [](sqlite3_stmt*) {}, &code, &message))
+    return fail("its sync mode cannot be set (" + message + ")");
+
+  if (layout == Layout::Empty) {
+    if (!CreateTable(db.get(), &cause)) return fail(cause);
+    // Another process may have set the file up meanwhile; it must now be ours.
+    if (!ReadLayout(db.get(), &layout, &cause)) return fail(cause);
+    if (layout != Layout::Ours) return fail(cause);
+  }
+
+  auto store = std::make_unique<SettingsStore>(OpenKey{}, file, log, std::move(db));
+  if (!store->PrepareStatements(&cause)) return fail(cause);
+  return store;
+}
+
+SettingsStore::SettingsStore(OpenKey, fs::path file, Log& log, Database db)
+    : file_(std::move(file)), log_(log), db_(std::move(db)) {}
+
+SettingsStore::~SettingsStore() = default;
+
+bool SettingsStore::PrepareStatements(std::string* cause) {
+  struct Wanted {
+    Statement* statement;
+    const char* sql;
+  };
+  const Wanted wanted[] = {
+      {&select_, "SELECT value FROM settings WHERE key = ?1"},
+      {&exists_, "SELECT 1 FROM settings WHERE key = ?1"},
+      {&upsert_, "INSERT OR REPLACE INTO settings(key, value) VALUES(?1, ?2)"},
+      {&delete_, "DELETE FROM settings WHERE key = ?1"},
+      {&deleteAll_, "DELETE FROM settings"},
+      {&begin_, "BEGIN IMMEDIATE"},  // take the write lock up front, so the busy wait happens here
+      {&commit_, "COMMIT"},
+      {&rollback_, "ROLLBACK"},
+  };
+  for (const Wanted& w : wanted) {
+    sqlite3_stmt* raw = nullptr;
+    int rc = sqlite3_prepare_v3(db_.get(), w.sql, -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
+    w.statement->reset(raw);
+    if (rc != SQLITE_OK) {
+      *cause = std::string("its statements cannot be prepared (") + sqlite3_errmsg(db_.get()) + ")";
+      return false;
+    }
+  }
+  return true;
+}
+
+void SettingsStore::SetBusyTimeout(std::chrono::milliseconds timeout) {
+  sqlite3_busy_timeout(db_.get(),
+                       int(std::clamp<std::chrono::milliseconds::rep>(timeout.count(), 0, INT_MAX)));
+}
+
+void SettingsStore::Fail(std::string_view what, std::string_view reason) const {
+  log_.WriteError("settings file \"" + file_.string() + "\": cannot " + std::string(what) + ": " +
+                  std::string(reason));
+}
+
+// ---- 3. Reads ------------------------------------------------------------------------
+
+template <class Read>
+void SettingsStore::Lookup(sqlite3_stmt* statement, std::string_view key, Read read) const {
+  ResetOnExit reset(statement);
+  int rc = BindBytes(statement, 1, key);
+  if (rc == SQLITE_OK) rc = sqlite3_step(statement);
+  if (rc == SQLITE_ROW)
+    read(statement);
+  else if (rc != SQLITE_DONE)
+    Fail("read key " + QuoteKey(key), sqlite3_errmsg(db_.get()));
+}
+
+std::string SettingsStore::GetString(std::string_view key, std::string_view fallback) const {
+  std::string value(fallback);
+  Lookup(select_.get(), key, [&](sqlite3_stmt* row) {
+    int type = sqlite3_column_type(row, 0);
+    if (type == SQLITE_BLOB || type == SQLITE_TEXT) value = ColumnBytes(row, 0);
+  });
+  return value;
+}
+
+int SettingsStore::GetInt(std::string_view key, int fallback) const {
+  int value = fallback;
+  Lookup(select_.get(), key, [&](sqlite3_stmt* row) {
+    if (sqlite3_column_type(row, 0) != SQLITE_INTEGER) return;
+    sqlite3_int64 stored = sqlite3_column_int64(row, 0);
+    if (stored < INT_MIN || stored > INT_MAX)
+      Fail("read key " + QuoteKey(key), "it holds " + std::to_string(stored) + ", too big for an int");
+    else
+      value = int(stored);
+  });
+  return value;
+}
+
+float SettingsStore::GetFloat(std::string_view key, float fallback) const {
+  float value = fallback;
+  Lookup(select_.get(), key, [&](sqlite3_stmt* row) {
+    if (sqlite3_column_type(row, 0) != SQLITE_FLOAT) return;
+    double stored = sqlite3_column_double(row, 0);
+    // Converting a finite double beyond float's range is undefined.
+    if (std::isfinite(stored) && std::fabs(stored) > double(FLT_MAX))
+      Fail("read key " + QuoteKey(key), "it holds " + std::to_string(stored) + ", too big for a float");
+    else
+      value = float(stored);
+  });
+  return value;
+}
+
+bool SettingsStore::HasKey(std::string_view key) const {
+  bool found = false;
+  Lookup(exists_.get(), key, [&](sqlite3_stmt*) { found = true; });
+  return found;
+}
+
+// ---- 4. Writes and batches -----------------------------------------------------------
+
+bool SettingsStore::Put(std::string_view key, const ValueRef& value) {
+  if (const float* number = std::get_if<float>(&value); number && std::isnan(*number)) {
+    Fail("write key " + QuoteKey(key), "NaN cannot be stored");
+    return false;
+  }
+  sqlite3_stmt* statement = upsert_.get();
+  ResetOnExit reset(statement);
+  int rc = BindBytes(statement, 1, key);
+  if (rc == SQLITE_OK)
+    rc = std::visit(Overloaded{
+                        [&](std::string_view text) { return BindBytes(statement, 2, text); },
+                        [&](int number) { return sqlite3_bind_int(statement, 2, number); },
+                        // The float's exact double, so it reads back bit for bit.
+                        [&](float number) { return sqlite3_bind_double(statement, 2, double(number)); },
+                    },
+                    value);
+  if (rc == SQLITE_OK) rc = sqlite3_step(statement);
+  if (rc == SQLITE_DONE) return true;
+  Fail("write key " + QuoteKey(key), sqlite3_errmsg(db_.get()));
+  return false;
+}
+
+bool SettingsStore::Erase(std::string_view key) {
+  sqlite3_stmt* statement = delete_.get();
+  ResetOnExit reset(statement);
+  int rc = BindBytes(statement, 1, key);
+  if (rc == SQLITE_OK) rc = sqlite3_step(statement);
+  if (rc == SQLITE_DONE) return true;
+  Fail("delete key " + QuoteKey(key), sqlite3_errmsg(db_.get()));
+  return false;
+}
+
+bool SettingsStore::Run(sqlite3_stmt* statement, std::string* reason) {
+  int rc = sqlite3_step(statement);
+  if (rc != SQLITE_DONE) *reason = sqlite3_errmsg(db_.get());
+  sqlite3_reset(statement);
+  return rc == SQLITE_DONE;
+}
+
+void SettingsStore::RollBack() {
+  // SQLite has already rolled back after some failures (a full disk, for one).
+  if (sqlite3_get_autocommit(db_.get())) return;
+  std::string reason;
+  if (!Run(rollback_.get(), &reason)) Fail("roll back a batch", reason);
+}
+
+bool SettingsStore::SetString(std::string_view key, std::string_view value) { return Put(key, value); }
+bool SettingsStore::SetInt(std::string_view key, int value) { return Put(key, value); }
+bool SettingsStore::SetFloat(std::string_view key, float value) { return Put(key, value); }
+bool SettingsStore::DeleteKey(std::string_view key) { return Erase(key); }
+
+bool SettingsStore::DeleteAll() {
+  std::string reason;
+  if (Run(deleteAll_.get(), &reason)) return true;
+  Fail("delete all keys", reason);
+  return false;
+}
+
+bool SettingsStore::Commit(const Batch& batch) {
+  if (batch.Empty()) return true;
+  const std::string what = "commit a batch of " + std::to_string(batch.Size()) + " writes (first key " +
+                           QuoteKey(batch.ops_.front().key) + ")";
+  std::string reason;
+  if (!Run(begin_.get(), &reason)) {
+    Fail(what, reason);
+    return false;
+  }
+  for (const Batch::Op& op : batch.ops_) {
+    bool done = std::visit(Overloaded{
+                               [&](std::monostate) { return Erase(op.key); },
+                               [&](const std::string& text) { return Put(op.key, std::string_view(text)); },
+                               [&](int number) { return Put(op.key, number); },
+                               [&](float number) { return Put(op.key, number); },
+                           },
+                           op.value);
+    if (!done) {
+      RollBack();
+      Fail(what, "a write failed, so none of the batch was kept");
+      return false;
+    }
+  }
+  if (!Run(commit_.get(), &reason)) {
+    RollBack();
+    Fail(what, reason);
+    return false;
+  }
+  return true;
+}
+
+void SettingsStore::Batch::SetString(std::string_view key, std::string_view value) {
+  ops_.push_back({std::string(key), std::string(value)});
+}
+void SettingsStore::Batch::SetInt(std::string_view key, int value) {
+  ops_.push_back({std::string(key), value});
+}
+void SettingsStore::Batch::SetFloat(std::string_view key, float value) {
+  ops_.push_back({std::string(key), value});
+}
+void SettingsStore::Batch::Delete(std::string_view key) {
+  ops_.push_back({std::string(key), std::monostate{}});
+}
+
+}  // namespace engine

@@ -1,0 +1,11 @@
+#include "game/core/DontDestroyOnLoad.h"
+
+#include "engine/core/World.h"
+
+namespace game {
+
+void DontDestroyOnLoad::OnStart() { engine::DontDestroyOnLoad(gameObject()); }
+
+VANTOR_COMPONENT(DontDestroyOnLoad, engine::Component);
+
+}  // namespace game
