@@ -9,6 +9,13 @@
 
 namespace engine {
 
+namespace detail {
+template <class D>
+struct IsObjectRef : std::false_type {};
+template <class U>
+struct IsObjectRef<Ref<U>> : std::true_type {};
+}  // namespace detail
+
 class MessageArg {
  public:
   MessageArg() = default;
@@ -18,7 +25,7 @@ class MessageArg {
     using D = std::decay_t<T>;
     if constexpr (std::is_pointer_v<D> && std::is_base_of_v<Object, std::remove_cv_t<std::remove_pointer_t<D>>>)
       value_ = static_cast<Object*>(const_cast<std::remove_cv_t<std::remove_pointer_t<D>>*>(value));
-    else if constexpr (requires { value.get(); } && std::is_base_of_v<Object, std::remove_pointer_t<decltype(value.get())>>)
+    else if constexpr (detail::IsObjectRef<D>::value)
       value_ = static_cast<Object*>(value.get());
     else
       value_ = std::forward<T>(value);

@@ -610,6 +610,7 @@ std::string World::FinishLoad(PendingLoad& load) {
   std::vector<GameObject*> roots = scene.roots_;
   for (GameObject* root : roots)
     if (root->alive()) Awaken(*root);
+  log_.Write("Loaded scene " + scene.name());
   NotifySceneLoaded(scene);
   return {};
 }
