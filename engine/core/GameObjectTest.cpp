@@ -1,0 +1,101 @@
+// Finding things: components on an object, below it and above it, and objects by name and tag.
+#include <gtest/gtest.h>
+
+#include "engine/core/World.h"
+#include "tests/support/Devices.h"
+
+namespace {
+
+using engine::Component;
+using engine::GameObject;
+using engine::World;
+
+class Part : public Component {
+ public:
+  explicit Part(std::string id = "") : id(std::move(id)) {}
+  std::string id;
+};
+class Hand : public Part {
+ public:
+  using Part::Part;
+};
+
+// Body            Part(body)
+//   Torso         Part(torso)
+//     Arm         Hand(arm)    (inactive)
+//     Head        Part(head)
+//   Legs          Hand(legs)
+class GameObjectTest : public ::testing::Test {
+ protected:
+  GameObjectTest() : devices_(1), scope_(devices_[0]) {
+    body_ = Make("Body", nullptr);
+    body_->AddComponent<Part>("body");
+    torso_ = Make("Torso", body_);
+    torso_->AddComponent<Part>("torso");
+    arm_ = Make("Arm", torso_);
+    arm_->AddComponent<Hand>("arm");
+    arm_->SetActive(false);
+    head_ = Make("Head", torso_);
+    head_->AddComponent<Part>("head");
+    head_->SetTag("Player");
+    legs_ = Make("Legs", body_);
+    legs_->AddComponent<Hand>("legs");
+  }
+  GameObject* Make(const std::string& name, GameObject* parent) {
+    GameObject* o = devices_[0].CreateObject(name);
+    if (parent) o->SetParent(parent, false);
+    return o;
+  }
+  static std::vector<std::string> Ids(const auto& parts) {
+    std::vector<std::string> ids;
+    for (auto* p : parts) ids.push_back(p->id);
+    return ids;
+  }
+
+  support::Devices devices_;
+  World::Scope scope_;
+  GameObject *body_, *torso_, *arm_, *head_, *legs_;
+};
+
+TEST_F(GameObjectTest, ChildrenAreSearchedDepthFirstInPreOrderSkippingInactiveOnes) {
+  EXPECT_EQ(Ids(body_->GetComponentsInChildren<Part>()), (std::vector<std::string>{"body", "torso", "head", "legs"}));
+  EXPECT_EQ(Ids(body_->GetComponentsInChildren<Part>(true)),
+            (std::vector<std::string>{"body", "torso", "arm", "head", "legs"}));
+  EXPECT_EQ(body_->GetComponentInChildren<Hand>()->id, "legs") << "the inactive arm is skipped";
+  EXPECT_EQ(body_->GetComponentInChildren<Hand>(true)->id, "arm");
+  EXPECT_EQ(head_->GetComponentInParent<Hand>(), nullptr);
+  EXPECT_EQ(arm_->GetComponentInParent<Part>()->id, "arm") << "the object itself comes first";
+  EXPECT_EQ(head_->GetComponentInParent<Part>()->id, "head");
+  EXPECT_EQ(legs_->GetComponent<Part>()->id, "legs") << "a derived class is found by its base";
+}
+
+TEST_F(GameObjectTest, ObjectsAreFoundByNamePathAndTag) {
+  World& world = devices_[0];
+  EXPECT_EQ(body_->Find("Torso/Head"), head_);
+  EXPECT_EQ(body_->Find("Torso/Arm"), arm_) << "a child path finds inactive children too";
+  EXPECT_EQ(body_->Find("Torso/Nose"), nullptr);
+  EXPECT_EQ(world.Find("Head"), head_);
+  EXPECT_EQ(world.Find("Body/Torso/Head"), head_);
+  EXPECT_EQ(world.Find("Arm"), nullptr) << "the world finds active objects only";
+  EXPECT_EQ(world.Find("Torso/Head"), nullptr) << "a path starts at a root";
+  EXPECT_EQ(world.FindWithTag("Player"), head_);
+  EXPECT_EQ(engine::FindGameObjectsWithTag("Player").size(), 1u);
+  EXPECT_EQ(world.FindWithTag("Zumbi"), nullptr);
+  EXPECT_EQ(head_->scene(), body_->scene());
+  EXPECT_EQ(&head_->root(), body_);
+}
+
+TEST_F(GameObjectTest, ActiveInHierarchyFollowsTheParentsAndSiblingOrderIsKept) {
+  torso_->SetActive(false);
+  EXPECT_FALSE(head_->activeInHierarchy());
+  EXPECT_TRUE(head_->activeSelf());
+  torso_->SetActive(true);
+  EXPECT_TRUE(head_->activeInHierarchy());
+  EXPECT_FALSE(arm_->activeInHierarchy()) << "its own flag still holds it off";
+  EXPECT_EQ(torso_->GetChild(0), arm_);
+  head_->SetSiblingIndex(0);
+  EXPECT_EQ(torso_->GetChild(0), head_);
+  EXPECT_EQ(arm_->GetSiblingIndex(), 1);
+}
+
+}  // namespace
