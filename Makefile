@@ -19,7 +19,7 @@ play: build
 	./$(BUILD)/vantor $(ARGS)
 
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j$(JOBS)
 	./$(BUILD)/vantor --headless --frames 120
 
 # -O1 -g keeps the sanitized build quick to compile and run, with asserts left on.
@@ -28,7 +28,7 @@ test-sanitize: setup
 	  -DVANTOR_SANITIZE=ON -DVANTOR_BENCH=OFF
 	cmake --build $(ASAN) -j$(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --test-dir $(ASAN) --output-on-failure -j$(JOBS)
+	  ctest --test-dir $(ASAN) --output-on-failure --no-tests=error -j$(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ./$(ASAN)/vantor --headless --frames 120
 
