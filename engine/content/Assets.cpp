@@ -42,8 +42,9 @@ bool ReadJsonFile(const std::filesystem::path& file, nlohmann::json& out, std::s
   try {
     out = nlohmann::json::parse(text, nullptr, true, /*ignore_comments=*/true);
   } catch (const nlohmann::json::parse_error& e) {
+    // e.byte counts the offending character itself; the column is where that character sits.
     size_t line = 1, column = 1;
-    for (size_t i = 0; i < e.byte && i < text.size(); ++i) {
+    for (size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
       if (text[i] == '\n') {
         ++line;
         column = 1;
@@ -110,19 +111,24 @@ bool Assets::Loader::ParseObject(const nlohmann::json& j, const std::string& par
     return false;
   }
   if (auto it = j.find("template"); it != j.end()) {
+    // Until its template is read, a copy is known by its own name, else by its template's file.
+    std::string shown = it->is_string() ? std::filesystem::path(it->get<std::string>()).filename().string() : node.name;
+    if (auto given = j.find("name"); given != j.end() && given->is_string()) shown = given->get<std::string>();
+    const std::string here =
+        ObjectWhere(file_, parentPath.empty() ? shown : parentPath + "/" + shown) + ": field 'template'";
     if (!it->is_string()) {
-      error = ObjectWhere(file_, parentPath) + ": field 'template': expected an asset name";
+      error = here + ": expected an asset name";
       return false;
     }
     std::string name = it->get<std::string>();
     if (std::find(assets_.loading_.begin(), assets_.loading_.end(), name) != assets_.loading_.end()) {
-      error = file_.string() + ": template '" + name + "' contains itself";
+      error = here + ": template '" + name + "' contains itself";
       return false;
     }
     std::string inner;
     Prefab prefab = assets_.LoadTemplate(name, inner);
     if (!prefab) {
-      error = file_.string() + ": template '" + name + "': " + inner;
+      error = here + ": " + inner;
       return false;
     }
     node.instanceOf = prefab.asset();
@@ -218,10 +224,12 @@ void EffectiveComponents(const ObjectNode& node, std::vector<const ComponentNode
   for (const ComponentNode& c : node.components) out.push_back(&c);
 }
 
+// In the order the children are built (a copy's template's first), as GameObject::Find sees them.
 const ObjectNode* FindChild(const ObjectNode& node, std::string_view name) {
+  if (node.instanceOf)
+    if (const ObjectNode* found = FindChild(node.instanceOf->root, name)) return found;
   for (const ObjectNode& c : node.children)
     if (c.name == name) return &c;
-  if (node.instanceOf) return FindChild(node.instanceOf->root, name);
   return nullptr;
 }
 
@@ -409,7 +417,7 @@ GameObject* BuildNode(World& world, Assets& assets, const ObjectNode& node, Game
     added->SetEnabled(c.enabled);
     for (const auto& [field, value] : c.values)
       if (!field->read(*added, value, ctx)) {
-        error = node.path + ": component '" + c.cls->name() + "': field '" + field->name + "': " + ctx.error();
+        error = "object '" + node.path + "': component '" + c.cls->name() + "': field '" + field->name + "': " + ctx.error();
         return object;
       }
   }
@@ -529,7 +537,7 @@ bool Assets::BuildScene(const std::shared_ptr<void>& prepared, Scene& scene, std
       error = asset->file.string() + ": reference '" + missing + "' names no object";
   }
   if (!error.empty()) {
-    if (error.rfind(asset->file.string(), 0) != 0) error = asset->file.string() + ": object '" + error;
+    if (error.rfind(asset->file.string(), 0) != 0) error = asset->file.string() + ": " + error;
     for (GameObject* root : roots) world_.Discard(*root);
     return false;
   }
