@@ -561,6 +561,7 @@ GameObject* Assets::Instantiate(const Prefab& prefab, Vec3 position, Quat rotati
   }
   root->transform().SetPosition(position);
   root->transform().SetRotation(rotation);
+  root->SetTemplateName(asset.name);
   world_.Awaken(*root);
   return root;
 }

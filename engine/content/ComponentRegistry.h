@@ -105,6 +105,17 @@ class ClassBuilder {
     return *this;
   }
 
+  // Network commands and calls (defined in engine/net/NetworkBehaviour.h):
+  //   c.Command<&Car::CmdSteer>("CmdSteer");          runs on the server, sent by the owner
+  //   c.ClientRpc<&Car::RpcHorn>("RpcHorn");          runs on every client, the host's too
+  //   c.TargetRpc<&Car::TargetFuel>("TargetFuel");    runs on the owning client only
+  template <auto Method>
+  ClassBuilder& Command(std::string name);
+  template <auto Method>
+  ClassBuilder& ClientRpc(std::string name, bool coalesce = false);
+  template <auto Method>
+  ClassBuilder& TargetRpc(std::string name);
+
   template <class A>
   ClassBuilder& Message(std::string name, void (T::*fn)(A)) {
     using D = std::remove_cvref_t<A>;
@@ -133,6 +144,8 @@ class ClassBuilder {
 
  private:
   ComponentClass& cls_;
+  template <auto Method>
+  ClassBuilder& AddNetMethod(std::string name, int kind, bool coalesce);
 };
 
 class ComponentRegistry {

@@ -125,6 +125,11 @@ class GameObject final : public Object {
   // True from the Destroy that fell due until the object is gone.
   bool destroying() const { return destroying_; }
 
+  // The template this object was made from (its asset name), or "" (a scene file's own object
+  // or one made in code). The network layer spawns copies on clients by this name.
+  const std::string& templateName() const { return templateName_; }
+  void SetTemplateName(std::string name) { templateName_ = std::move(name); }
+
  private:
   friend class World;
   friend class Component;
@@ -149,6 +154,7 @@ class GameObject final : public Object {
   World& world_;
   std::string name_;
   std::string tag_ = "Untagged";
+  std::string templateName_;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool destroying_ = false;

@@ -1,0 +1,54 @@
+#pragma once
+// NetworkIdentity: marks the root of an object that exists on the server and its clients.
+// The server gives it an instance number when it spawns (from 1, never reused in a game),
+// and an owner when a client's connection owns it (its player and what the player controls).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/content/ComponentRegistry.h"
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+
+namespace engine::net {
+
+class NetworkBehaviour;
+
+class NetworkIdentity : public Component {
+ public:
+  // Authored: exists on the server only (never spawned to clients).
+  bool ServerOnly = false;
+
+  uint32_t netId() const { return netId_; }
+  bool isServer() const { return isServer_; }
+  bool isClient() const { return isClient_; }
+  bool isLocalPlayer() const { return isLocalPlayer_; }
+  bool hasAuthority() const { return hasAuthority_; }
+  bool spawned() const { return netId_ != 0; }
+  // On the server: the connection that owns the object, or -1 (0 is the host's own client).
+  int connectionToClient() const { return owner_; }
+  // The template it was made from (its asset name); empty for an object of a scene file.
+  const std::string& assetId() const;
+  uint32_t sceneId() const { return sceneId_; }
+  const std::vector<Ref<NetworkBehaviour>>& behaviours() const { return behaviours_; }
+
+  void OnDestroy() override;
+  static void Describe(ClassBuilder<NetworkIdentity>& c);
+
+ private:
+  friend class NetworkSystem;
+  friend class NetworkBehaviour;
+  void CollectBehaviours();
+
+  uint32_t netId_ = 0;
+  uint32_t sceneId_ = 0;
+  int owner_ = -1;
+  bool isServer_ = false;
+  bool isClient_ = false;
+  bool isLocalPlayer_ = false;
+  bool hasAuthority_ = false;
+  bool dirtyQueued_ = false;
+  std::vector<Ref<NetworkBehaviour>> behaviours_;
+};
+
+}  // namespace engine::net

@@ -1,0 +1,896 @@
+// NetworkSystem: connections, spawning, deltas, commands and calls.
+//
+// Sections: set-up · starting and stopping · receiving · server messages · client messages ·
+// spawning · sending · behaviours and identities.
+#include "engine/net/NetworkSystem.h"
+
+#include <algorithm>
+
+#include "engine/content/Assets.h"
+#include "engine/net/NetworkBehaviour.h"
+#include "engine/net/NetworkIdentity.h"
+
+namespace engine::net {
+
+// --- set-up -------------------------------------------------------------------------------------
+
+NetworkSystem::NetworkSystem(World& world) : world_(world) {
+  sceneListener_ = world_.AddSceneLoadedListener([this](Scene& scene) { OnSceneLoaded(scene); });
+}
+
+NetworkSystem::~NetworkSystem() {
+  events_ = nullptr;
+  if (transport_) transport_->Shutdown();
+  world_.RemoveSceneLoadedListener(sceneListener_);
+}
+
+NetworkSystem& NetworkSystem::Of(World& world) {
+  if (NetworkSystem* system = world.GetSystem<NetworkSystem>()) return *system;
+  return world.AddSystem<NetworkSystem>(world);
+}
+
+NetworkSystem* NetworkSystem::Current() {
+  World* world = World::current();
+  return world ? world->GetSystem<NetworkSystem>() : nullptr;
+}
+
+std::unique_ptr<Transport> NetworkSystem::MakeTransport() const {
+  return transportKind_ == TransportKind::InProcess ? MakeInProcessTransport() : MakeEnetTransport();
+}
+
+void NetworkSystem::RegisterPrefab(const Prefab& prefab) {
+  if (prefab) prefabs_[prefab.name()] = prefab;
+}
+
+const Prefab* NetworkSystem::FindPrefab(const std::string& assetName) const {
+  auto it = prefabs_.find(assetName);
+  return it == prefabs_.end() ? nullptr : &it->second;
+}
+
+GameObject* FindSpawned(uint32_t netId) {
+  NetworkSystem* system = NetworkSystem::Current();
+  NetworkIdentity* identity = system ? system->FindLocalObject(netId) : nullptr;
+  return identity ? &identity->gameObject() : nullptr;
+}
+
+uint32_t NetIdOf(const GameObject* object) {
+  if (!object) return 0;
+  auto* identity = object->GetComponent<NetworkIdentity>();
+  return identity ? identity->netId() : 0;
+}
+
+// --- starting and stopping ----------------------------------------------------------------------
+
+bool NetworkSystem::StartServer(uint16_t port, int maxConnections, bool listen, std::string& error) {
+  if (serverActive_ || clientActive_) return error = "a game is already running on this device", false;
+  if (listen) {
+    transport_ = MakeTransport();
+    if (!transport_->Listen(port, std::max(1, maxConnections), error)) {
+      transport_.reset();
+      return false;
+    }
+  }
+  maxConnections_ = std::max(0, maxConnections);
+  serverActive_ = true;
+  nextNetId_ = 1;
+  spawned_.clear();
+  connections_.clear();
+  serverScene_ = world_.activeSceneName();
+  serverSceneLoading_ = false;
+  if (Scene* scene = world_.activeScene()) {
+    AssignSceneIds(*scene);
+    SpawnSceneObjects();
+  }
+  world_.log().Write("Server started" + (listen ? " on port " + std::to_string(listenPort()) : std::string(" for this device only")));
+  return true;
+}
+
+void NetworkSystem::StartLocalClient() {
+  if (!serverActive_ || localClient_) return;
+  localClient_ = true;
+  clientActive_ = true;
+  clientConnected_ = true;
+  connectionId_ = 0;
+  auto local = std::make_unique<Connection>();
+  local->id = 0;
+  local->local = true;
+  connections_[0] = std::move(local);
+  for (auto& [id, identity] : spawned_)
+    if (identity) identity->isClient_ = true;
+  if (events_) events_->OnClientConnect();
+  if (!serverSceneLoading_ && events_) events_->OnClientSceneChanged();
+}
+
+bool NetworkSystem::StartClient(const std::string& address, uint16_t port, std::string& error) {
+  if (serverActive_ || clientActive_) return error = "a game is already running on this device", false;
+  transport_ = MakeTransport();
+  if (!transport_->Connect(address, port, error)) {
+    transport_.reset();
+    return false;
+  }
+  clientActive_ = true;
+  clientConnected_ = false;
+  clientReady_ = false;
+  connectionId_ = -1;
+  toServer_.Clear();
+  world_.log().Write("Connecting to " + address + ":" + std::to_string(port));
+  return true;
+}
+
+void NetworkSystem::StopServer() {
+  if (!serverActive_) return;
+  for (auto& [id, c] : connections_)
+    if (!c->local && transport_) transport_->Disconnect(id);
+  if (transport_) transport_->Shutdown();
+  transport_.reset();
+  std::vector<Ref<NetworkIdentity>> objects;
+  for (auto& [id, identity] : spawned_) objects.push_back(identity);
+  spawned_.clear();
+  for (auto& identity : objects)
+    if (identity && identity->sceneId_ == 0) world_.Destroy(&identity->gameObject());
+  connections_.clear();
+  dirty_.clear();
+  serverActive_ = false;
+  if (localClient_) {
+    localClient_ = false;
+    clientActive_ = clientConnected_ = clientReady_ = false;
+    connectionId_ = -1;
+  }
+  keepalive_.reset();
+  world_.log().Write("Server stopped");
+}
+
+void NetworkSystem::StopClient() {
+  if (!clientActive_) return;
+  if (localClient_) {
+    localClient_ = false;
+    connections_.erase(0);
+  } else {
+    if (transport_) transport_->Shutdown();
+    transport_.reset();
+    ClientDestroyAll();
+  }
+  clientActive_ = clientConnected_ = clientReady_ = false;
+  connectionId_ = -1;
+  pendingClientScene_.clear();
+  sceneObjects_.clear();
+}
+
+uint16_t NetworkSystem::listenPort() const { return serverActive_ && transport_ ? transport_->boundPort() : 0; }
+
+void NetworkSystem::ServerChangeScene(const std::string& sceneName) {
+  if (!serverActive_) return;
+  serverScene_ = sceneName;
+  serverSceneLoading_ = true;
+  for (auto& [id, c] : connections_) c->ready = false;
+  world_.LoadScene(sceneName);
+}
+
+void NetworkSystem::OnSceneLoaded(Scene& scene) {
+  AssignSceneIds(scene);
+  if (serverActive_) {
+    if (!serverSceneLoading_ || scene.name() != serverScene_) return;
+    serverSceneLoading_ = false;
+    SpawnSceneObjects();
+    for (auto& [id, c] : connections_) {
+      if (c->local) continue;
+      NetWriter m;
+      m.WriteByte(uint8_t(MessageType::Scene));
+      m.WriteText(serverScene_);
+      Queue(*c, m);
+    }
+    if (localClient_ && events_) events_->OnClientSceneChanged();
+    return;
+  }
+  if (clientActive_ && !pendingClientScene_.empty() && scene.name() == pendingClientScene_) {
+    pendingClientScene_.clear();
+    // The scene's network objects wait, hidden, until the server spawns them.
+    for (GameObject* o : world_.AllObjects())
+      if (auto* identity = o->GetComponent<NetworkIdentity>(); identity && identity->sceneId_ && o->scene() == &scene) {
+        sceneObjects_[identity->sceneId_] = identity;
+        o->SetActive(false);
+      }
+    if (events_) events_->OnClientSceneChanged();
+  }
+}
+
+void NetworkSystem::AssignSceneIds(Scene& scene) {
+  uint32_t next = 1;
+  for (GameObject* o : world_.AllObjects())
+    if (o->scene() == &scene)
+      if (auto* identity = o->GetComponent<NetworkIdentity>(); identity && !identity->spawned()) identity->sceneId_ = next++;
+}
+
+void NetworkSystem::SpawnSceneObjects() {
+  for (GameObject* o : world_.AllObjects())
+    if (auto* identity = o->GetComponent<NetworkIdentity>(); identity && identity->sceneId_ && !identity->spawned())
+      Spawn(*o);
+}
+
+// --- receiving ----------------------------------------------------------------------------------
+
+void NetworkSystem::FrameBegin() {
+  if (!transport_) return;
+  std::vector<TransportEvent> events;
+  transport_->Poll(events);
+  for (TransportEvent& e : events) {
+    if (serverActive_)
+      HandleServerEvent(e);
+    else if (clientActive_)
+      HandleClientEvent(e);
+    if (!transport_) break;  // the game stopped in a handler
+  }
+}
+
+NetworkSystem::Connection* NetworkSystem::Find(int connection) {
+  auto it = connections_.find(connection);
+  return it == connections_.end() ? nullptr : it->second.get();
+}
+
+void NetworkSystem::CloseMalformed(int peer, const std::string& why) {
+  stats_.closedForMalformed++;
+  world_.log().WriteError("Closing connection " + std::to_string(peer) + ": " + why);
+  if (serverActive_)
+    Disconnect(peer);
+  else if (events_) {
+    StopClient();
+    events_->OnClientDisconnect();
+  } else {
+    StopClient();
+  }
+}
+
+void NetworkSystem::Disconnect(int connection) {
+  Connection* c = Find(connection);
+  if (!c || c->local) return;
+  if (transport_) transport_->Disconnect(connection);
+  // Its objects go with it, here and on every other client.
+  std::vector<GameObject*> owned;
+  for (auto& [id, identity] : spawned_)
+    if (identity && identity->owner_ == connection) owned.push_back(&identity->gameObject());
+  if (events_) events_->OnServerDisconnect(connection);
+  for (GameObject* o : owned) Destroy(*o);
+  connections_.erase(connection);
+}
+
+void NetworkSystem::HandleServerEvent(TransportEvent& e) {
+  switch (e.kind) {
+    case TransportEvent::Kind::Connected: {
+      int remote = 0;
+      for (auto& [id, c] : connections_) remote += c->local ? 0 : 1;
+      if (remote >= maxConnections_) {
+        world_.log().Write("Connection " + std::to_string(e.peer) + " refused: the game is full");
+        transport_->Disconnect(e.peer);
+        return;
+      }
+      auto c = std::make_unique<Connection>();
+      c->id = e.peer;
+      Connection& added = *c;
+      connections_[e.peer] = std::move(c);
+      NetWriter welcome;
+      welcome.WriteByte(uint8_t(MessageType::Welcome));
+      welcome.WriteUint(uint32_t(e.peer));
+      Queue(added, welcome);
+      if (!serverSceneLoading_) {
+        NetWriter scene;
+        scene.WriteByte(uint8_t(MessageType::Scene));
+        scene.WriteText(serverScene_);
+        Queue(added, scene);
+      }
+      world_.log().Write("Connection " + std::to_string(e.peer) + " joined");
+      if (events_) events_->OnServerConnect(e.peer);
+      return;
+    }
+    case TransportEvent::Kind::Disconnected: {
+      if (!Find(e.peer)) return;
+      world_.log().Write("Connection " + std::to_string(e.peer) + " left");
+      Disconnect(e.peer);
+      return;
+    }
+    case TransportEvent::Kind::Data: {
+      Connection* c = Find(e.peer);
+      if (!c) return;
+      stats_.packetsReceived++;
+      stats_.bytesReceived += e.data.size();
+      size_t cap = e.channel == Channel::Reliable ? kMaxReliableMessage + 16 : kMaxUnreliablePacket;
+      if (e.data.size() > cap) return CloseMalformed(e.peer, "oversized packet");
+      NetReader packet(e.data);
+      while (!packet.AtEnd()) {
+        NetReader message = packet.ReadBlock();
+        if (!packet.ok()) return CloseMalformed(e.peer, "malformed packet");
+        if (!HandleServerMessage(*c, message)) return CloseMalformed(e.peer, "malformed message");
+        c = Find(e.peer);
+        if (!c) return;  // disconnected while handling
+      }
+      return;
+    }
+  }
+}
+
+void NetworkSystem::HandleClientEvent(TransportEvent& e) {
+  switch (e.kind) {
+    case TransportEvent::Kind::Connected:
+      clientConnected_ = true;
+      world_.log().Write("Connected to the server");
+      if (events_) events_->OnClientConnect();
+      return;
+    case TransportEvent::Kind::Disconnected: {
+      bool wasConnected = clientConnected_;
+      world_.log().Write(wasConnected ? "Disconnected from the server" : "Could not connect to the server");
+      StopClient();
+      if (events_) events_->OnClientDisconnect();
+      return;
+    }
+    case TransportEvent::Kind::Data: {
+      stats_.packetsReceived++;
+      stats_.bytesReceived += e.data.size();
+      size_t cap = e.channel == Channel::Reliable ? kMaxReliableMessage + 16 : kMaxUnreliablePacket;
+      if (e.data.size() > cap) return CloseMalformed(0, "oversized packet from the server");
+      NetReader packet(e.data);
+      while (!packet.AtEnd() && clientActive_) {
+        NetReader message = packet.ReadBlock();
+        if (!packet.ok()) return CloseMalformed(0, "malformed packet from the server");
+        if (!HandleClientMessage(message)) return CloseMalformed(0, "malformed message from the server");
+      }
+      return;
+    }
+  }
+}
+
+// --- server messages ----------------------------------------------------------------------------
+
+bool NetworkSystem::HandleServerMessage(Connection& from, NetReader& r) {
+  auto type = MessageType(r.ReadByte());
+  if (!r.ok()) return false;
+  switch (type) {
+    case MessageType::Ready: {
+      std::string scene = r.ReadText();
+      if (!r.ok() || !r.AtEnd()) return false;
+      if (scene != serverScene_ || serverSceneLoading_) return true;  // ready for a scene we left
+      if (events_)
+        events_->OnServerReady(from.id);
+      else
+        SetClientReady(from.id);
+      return true;
+    }
+    case MessageType::AddPlayer: {
+      if (!r.AtEnd()) return false;
+      if (!from.ready || from.player) return true;  // one player per connection, once ready
+      if (events_) events_->OnServerAddPlayer(from.id);
+      return true;
+    }
+    case MessageType::Command: {
+      uint32_t netId = r.ReadUint();
+      uint32_t index = r.ReadUint();
+      uint32_t methodId = r.ReadUint();
+      NetReader args = r.ReadBlock();
+      if (!r.ok() || !r.AtEnd()) return false;
+      const NetMethod* method = NetMethods::Instance().Find(methodId);
+      if (!method || method->kind != NetMethodKind::Command) return false;
+      NetworkIdentity* identity = FindLocalObject(netId);
+      if (!identity) return true;  // the object is gone; the command came too late
+      if (identity->owner_ != from.id) {
+        stats_.droppedCommands++;
+        world_.log().Write("Command " + method->name + " on object " + std::to_string(netId) + " from connection " +
+                           std::to_string(from.id) + " dropped: it does not own that object");
+        if (++from.foreignCommands > kMaxForeignCommands) {
+          world_.log().WriteError("Connection " + std::to_string(from.id) +
+                                  " disconnected: it keeps sending commands for objects it does not own");
+          Disconnect(from.id);
+        }
+        return true;
+      }
+      if (index >= identity->behaviours_.size()) return false;
+      NetworkBehaviour* behaviour = identity->behaviours_[index].get();
+      if (!behaviour) return true;
+      return method->invoke(*behaviour, args);
+    }
+    default:
+      return false;
+  }
+}
+
+// --- client messages ----------------------------------------------------------------------------
+
+bool NetworkSystem::HandleClientMessage(NetReader& r) {
+  auto type = MessageType(r.ReadByte());
+  if (!r.ok()) return false;
+  switch (type) {
+    case MessageType::Welcome: {
+      uint32_t id = r.ReadUint();
+      if (!r.ok() || !r.AtEnd() || id > 0x7fffffff) return false;
+      connectionId_ = int(id);
+      return true;
+    }
+    case MessageType::Scene: {
+      std::string scene = r.ReadText();
+      if (!r.ok() || !r.AtEnd() || !content::Assets::IsSafeName(scene)) return false;
+      clientReady_ = false;
+      ClientDestroyAll();
+      sceneObjects_.clear();
+      pendingClientScene_ = scene;
+      world_.LoadScene(scene);
+      return true;
+    }
+    case MessageType::Spawn:
+      return ApplySpawn(r);
+    case MessageType::Destroy: {
+      uint32_t netId = r.ReadUint();
+      if (!r.ok() || !r.AtEnd()) return false;
+      auto it = spawned_.find(netId);
+      if (it == spawned_.end()) return true;  // already gone here
+      NetworkIdentity* identity = it->second.get();
+      spawned_.erase(it);
+      if (identity) world_.Destroy(&identity->gameObject());
+      return true;
+    }
+    case MessageType::Sync: {
+      uint32_t netId = r.ReadUint();
+      uint32_t index = r.ReadUint();
+      NetReader block = r.ReadBlock();
+      if (!r.ok() || !r.AtEnd()) return false;
+      NetworkIdentity* identity = FindLocalObject(netId);
+      if (!identity) return true;
+      if (index >= identity->behaviours_.size()) return false;
+      NetworkBehaviour* behaviour = identity->behaviours_[index].get();
+      return !behaviour || behaviour->ReadDelta(block);
+    }
+    case MessageType::Call: {
+      uint32_t netId = r.ReadUint();
+      uint32_t index = r.ReadUint();
+      uint32_t methodId = r.ReadUint();
+      NetReader args = r.ReadBlock();
+      if (!r.ok() || !r.AtEnd()) return false;
+      const NetMethod* method = NetMethods::Instance().Find(methodId);
+      if (!method || method->kind == NetMethodKind::Command) return false;
+      NetworkIdentity* identity = FindLocalObject(netId);
+      if (!identity) return true;  // calls for objects not spawned here are dropped
+      if (index >= identity->behaviours_.size()) return false;
+      NetworkBehaviour* behaviour = identity->behaviours_[index].get();
+      return !behaviour || method->invoke(*behaviour, args);
+    }
+    case MessageType::LocalPlayer: {
+      uint32_t netId = r.ReadUint();
+      if (!r.ok() || !r.AtEnd()) return false;
+      NetworkIdentity* identity = FindLocalObject(netId);
+      if (!identity) return true;
+      if (GameObject* old = localPlayer_.get())
+        if (auto* oldIdentity = old->GetComponent<NetworkIdentity>(); oldIdentity && oldIdentity != identity)
+          oldIdentity->isLocalPlayer_ = false;
+      identity->isLocalPlayer_ = true;
+      identity->hasAuthority_ = true;
+      localPlayer_ = &identity->gameObject();
+      for (auto& b : identity->behaviours_)
+        if (b) b->OnStartLocalPlayer();
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+bool NetworkSystem::ApplySpawn(NetReader& r) {
+  uint32_t netId = r.ReadUint();
+  uint8_t kind = r.ReadByte();
+  std::string asset;
+  uint32_t sceneId = 0;
+  if (kind == 0)
+    asset = r.ReadText(512);
+  else if (kind == 1)
+    sceneId = r.ReadUint();
+  else
+    return false;
+  bool owned = r.ReadBool();
+  bool localPlayer = r.ReadBool();
+  Vec3 position = r.ReadVec3();
+  Quat rotation = r.ReadQuat();
+  size_t count = r.ReadCount(64);
+  std::vector<NetReader> states;
+  for (size_t i = 0; i < count && r.ok(); ++i) states.push_back(r.ReadBlock());
+  if (!r.ok() || !r.AtEnd() || netId == 0) return false;
+  if (!math::IsFinite(position) || !std::isfinite(rotation.w) || !std::isfinite(rotation.x) ||
+      !std::isfinite(rotation.y) || !std::isfinite(rotation.z))
+    return false;
+  if (spawned_.count(netId)) return true;  // spawned twice: the first copy stands
+
+  NetworkIdentity* identity = nullptr;
+  if (kind == 0) {
+    const Prefab* prefab = FindPrefab(asset);
+    if (!prefab) {
+      world_.log().WriteError("Spawn of object " + std::to_string(netId) + " refused: template " + asset +
+                              " is not registered here");
+      return true;
+    }
+    GameObject* object = world_.assets().Instantiate(*prefab, position, glm::normalize(rotation));
+    identity = object ? object->GetComponent<NetworkIdentity>() : nullptr;
+    if (!identity) {
+      if (object) world_.Destroy(object);
+      world_.log().WriteError("Spawn of object " + std::to_string(netId) + ": template " + asset + " has no identity");
+      return true;
+    }
+  } else {
+    auto it = sceneObjects_.find(sceneId);
+    identity = it == sceneObjects_.end() ? nullptr : it->second.get();
+    if (!identity) {
+      world_.log().WriteError("Spawn of scene object " + std::to_string(sceneId) + " refused: not in this scene");
+      return true;
+    }
+    sceneObjects_.erase(it);
+    identity->gameObject().SetActive(true);
+    identity->transform().SetPosition(position);
+    identity->transform().SetRotation(glm::normalize(rotation));
+  }
+  identity->netId_ = netId;
+  identity->isClient_ = true;
+  identity->isServer_ = false;
+  identity->hasAuthority_ = owned;
+  identity->isLocalPlayer_ = localPlayer;
+  identity->CollectBehaviours();
+  if (identity->behaviours_.size() != states.size()) {
+    world_.log().WriteError("Spawn of object " + std::to_string(netId) + ": its parts do not match the server's");
+    world_.Destroy(&identity->gameObject());
+    return false;
+  }
+  for (size_t i = 0; i < states.size(); ++i)
+    if (NetworkBehaviour* b = identity->behaviours_[i].get(); b && (!b->ReadFull(states[i]) || !states[i].AtEnd())) {
+      world_.Destroy(&identity->gameObject());
+      return false;
+    }
+  spawned_[netId] = identity;
+  for (auto& b : identity->behaviours_)
+    if (b) b->OnStartClient();
+  if (localPlayer) {
+    localPlayer_ = &identity->gameObject();
+    for (auto& b : identity->behaviours_)
+      if (b) b->OnStartLocalPlayer();
+  }
+  return true;
+}
+
+void NetworkSystem::ClientDestroyAll() {
+  for (auto& [id, identity] : spawned_)
+    if (identity) world_.Destroy(&identity->gameObject());
+  spawned_.clear();
+  localPlayer_.Reset();
+}
+
+// --- spawning -----------------------------------------------------------------------------------
+
+bool NetworkSystem::Spawn(GameObject& object, int owner) {
+  if (!serverActive_) {
+    world_.log().WriteError("Spawn of " + object.name() + " refused: this device is not a server");
+    return false;
+  }
+  auto* identity = object.GetComponent<NetworkIdentity>();
+  if (!identity) {
+    world_.log().WriteError("Spawn of " + object.name() + " refused: it has no NetworkIdentity");
+    return false;
+  }
+  if (identity->spawned()) return false;
+  if (identity->sceneId_ == 0 && !FindPrefab(object.templateName())) {
+    world_.log().WriteError("Spawn of " + object.name() + " refused: its template '" + object.templateName() +
+                            "' is not registered for spawning");
+    return false;
+  }
+  identity->netId_ = NextNetId();
+  identity->isServer_ = true;
+  identity->isClient_ = localClient_;
+  identity->owner_ = owner;
+  identity->hasAuthority_ = owner < 0 || owner == 0;
+  Connection* ownerConnection = owner >= 0 ? Find(owner) : nullptr;
+  identity->isLocalPlayer_ = ownerConnection && ownerConnection->local && ownerConnection->player.get() == &object;
+  identity->CollectBehaviours();
+  spawned_[identity->netId_] = identity;
+  for (auto& b : identity->behaviours_)
+    if (b) b->ClearDirtyBits();
+  for (auto& b : identity->behaviours_)
+    if (b) b->OnStartServer();
+  if (localClient_)
+    for (auto& b : identity->behaviours_)
+      if (b) b->OnStartClient();
+  if (identity->isLocalPlayer_)
+    for (auto& b : identity->behaviours_)
+      if (b) b->OnStartLocalPlayer();
+  if (!identity->ServerOnly)
+    for (auto& [id, c] : connections_)
+      if (!c->local && c->ready) SendSpawn(*c, *identity);
+  return true;
+}
+
+void NetworkSystem::SendSpawn(Connection& c, NetworkIdentity& identity) {
+  if (identity.ServerOnly) return;
+  NetWriter m;
+  m.WriteByte(uint8_t(MessageType::Spawn));
+  m.WriteUint(identity.netId_);
+  if (identity.sceneId_) {
+    m.WriteByte(1);
+    m.WriteUint(identity.sceneId_);
+  } else {
+    m.WriteByte(0);
+    m.WriteText(identity.gameObject().templateName());
+  }
+  m.WriteBool(identity.owner_ == c.id);
+  m.WriteBool(c.player.get() == &identity.gameObject());
+  m.WriteVec3(identity.transform().position());
+  m.WriteQuat(identity.transform().rotation());
+  m.WriteUint(uint32_t(identity.behaviours_.size()));
+  for (auto& b : identity.behaviours_) {
+    NetWriter state;
+    if (b) b->WriteFull(state);
+    m.WriteBlock(state);
+  }
+  Queue(c, m);
+}
+
+void NetworkSystem::SetClientReady(int connection) {
+  Connection* c = Find(connection);
+  if (!c || c->ready) return;
+  c->ready = true;
+  if (c->local) return;
+  for (auto& [id, identity] : spawned_)
+    if (identity) SendSpawn(*c, *identity);
+}
+
+void NetworkSystem::Destroy(GameObject& object) {
+  auto* identity = object.GetComponent<NetworkIdentity>();
+  if (identity && serverActive_ && identity->spawned()) IdentityDestroyed(*identity);
+  world_.Destroy(&object);
+}
+
+void NetworkSystem::IdentityDestroyed(NetworkIdentity& identity) {
+  auto it = spawned_.find(identity.netId_);
+  if (it == spawned_.end() || it->second.get() != &identity) return;
+  spawned_.erase(it);
+  if (!serverActive_ || identity.ServerOnly) return;
+  NetWriter m;
+  m.WriteByte(uint8_t(MessageType::Destroy));
+  m.WriteUint(identity.netId_);
+  for (auto& [id, c] : connections_)
+    if (!c->local && c->ready) Queue(*c, m);
+}
+
+bool NetworkSystem::ReplacePlayerForConnection(int connection, GameObject& object) {
+  Connection* c = Find(connection);
+  auto* identity = object.GetComponent<NetworkIdentity>();
+  if (!c || !identity || !serverActive_) return false;
+  GameObject* old = c->player.get();
+  if (old && old != &object)
+    if (auto* oldIdentity = old->GetComponent<NetworkIdentity>()) oldIdentity->isLocalPlayer_ = false;
+  c->player = &object;
+  if (!identity->spawned()) {
+    if (!Spawn(object, connection)) return false;
+  } else {
+    identity->owner_ = connection;
+    identity->hasAuthority_ = connection == 0;
+    if (c->local) {
+      identity->isLocalPlayer_ = true;
+      for (auto& b : identity->behaviours_)
+        if (b) b->OnStartLocalPlayer();
+    }
+  }
+  if (!c->local) {
+    NetWriter m;
+    m.WriteByte(uint8_t(MessageType::LocalPlayer));
+    m.WriteUint(identity->netId_);
+    Queue(*c, m);
+  } else {
+    localPlayer_ = &object;
+  }
+  return true;
+}
+
+NetworkIdentity* NetworkSystem::FindLocalObject(uint32_t netId) const {
+  auto it = spawned_.find(netId);
+  return it == spawned_.end() ? nullptr : it->second.get();
+}
+
+std::vector<NetworkIdentity*> NetworkSystem::SpawnedObjects() const {
+  std::vector<NetworkIdentity*> all;
+  for (auto& [id, identity] : spawned_)
+    if (identity) all.push_back(identity.get());
+  return all;
+}
+
+GameObject* NetworkSystem::PlayerOf(int connection) const {
+  auto it = connections_.find(connection);
+  return it == connections_.end() ? nullptr : it->second->player.get();
+}
+
+std::vector<int> NetworkSystem::Connections() const {
+  std::vector<int> ids;
+  for (auto& [id, c] : connections_) ids.push_back(id);
+  return ids;
+}
+
+bool NetworkSystem::IsReady(int connection) const {
+  auto it = connections_.find(connection);
+  return it != connections_.end() && it->second->ready;
+}
+
+GameObject* NetworkSystem::localPlayer() const { return localPlayer_.get(); }
+
+void NetworkSystem::ClientReady() {
+  if (!clientActive_ || clientReady_) return;
+  clientReady_ = true;
+  if (localClient_) {
+    if (events_)
+      events_->OnServerReady(0);
+    else
+      SetClientReady(0);
+    return;
+  }
+  NetWriter m;
+  m.WriteByte(uint8_t(MessageType::Ready));
+  m.WriteText(world_.activeSceneName());
+  QueueToServer(m);
+}
+
+void NetworkSystem::ClientAddPlayer() {
+  if (!clientActive_) return;
+  if (localClient_) {
+    Connection* local = Find(0);
+    if (events_ && local && !local->player) events_->OnServerAddPlayer(0);
+    return;
+  }
+  NetWriter m;
+  m.WriteByte(uint8_t(MessageType::AddPlayer));
+  QueueToServer(m);
+}
+
+// --- sending ------------------------------------------------------------------------------------
+
+void NetworkSystem::Queue(Connection& c, const NetWriter& message, Channel channel) {
+  if (c.local) return;
+  if (message.size() > kMaxReliableMessage) {
+    world_.log().WriteError("A message of " + std::to_string(message.size()) + " bytes is too large to send");
+    return;
+  }
+  (channel == Channel::Reliable ? c.reliable : c.unreliable).WriteBlock(message);
+}
+
+void NetworkSystem::QueueToServer(const NetWriter& message) {
+  if (message.size() > kMaxReliableMessage) {
+    world_.log().WriteError("A message of " + std::to_string(message.size()) + " bytes is too large to send");
+    return;
+  }
+  toServer_.WriteBlock(message);
+}
+
+namespace {
+// Splits a run of [length][message] blocks into packets of at most `cap` bytes.
+void SendRuns(Transport& transport, int peer, Channel channel, const std::vector<uint8_t>& run, size_t cap,
+              NetworkSystem::Stats& stats) {
+  NetReader r(run);
+  std::vector<uint8_t> packet;
+  while (!r.AtEnd()) {
+    size_t before = run.size() - r.remaining();
+    r.ReadBlock();
+    size_t after = run.size() - r.remaining();
+    size_t length = after - before;
+    if (!packet.empty() && packet.size() + length > cap) {
+      transport.Send(peer, channel, packet);
+      stats.packetsSent++;
+      stats.bytesSent += packet.size();
+      packet.clear();
+    }
+    packet.insert(packet.end(), run.begin() + long(before), run.begin() + long(after));
+  }
+  if (!packet.empty()) {
+    transport.Send(peer, channel, packet);
+    stats.packetsSent++;
+    stats.bytesSent += packet.size();
+  }
+}
+}  // namespace
+
+void NetworkSystem::FlushConnection(Connection& c) {
+  if (!transport_) return;
+  if (c.reliable.size()) SendRuns(*transport_, c.id, Channel::Reliable, c.reliable.Take(), kMaxReliableMessage, stats_);
+  for (auto& [key, message] : c.coalesced) {
+    NetWriter w;
+    w.WriteBytes(message.data(), message.size());
+    c.unreliable.WriteBlock(w);
+  }
+  c.coalesced.clear();
+  if (c.unreliable.size())
+    SendRuns(*transport_, c.id, Channel::Unreliable, c.unreliable.Take(), kMaxUnreliablePacket, stats_);
+}
+
+void NetworkSystem::SendDeltas() {
+  bool anyReady = false;
+  for (auto& [id, c] : connections_) anyReady |= !c->local && c->ready;
+  for (Ref<NetworkIdentity>& ref : dirty_) {
+    NetworkIdentity* identity = ref.get();
+    if (!identity) continue;
+    identity->dirtyQueued_ = false;
+    for (auto& b : identity->behaviours_) {
+      NetworkBehaviour* behaviour = b.get();
+      if (!behaviour || !behaviour->dirtyBits_) continue;
+      if (anyReady && identity->spawned() && !identity->ServerOnly) {
+        NetWriter fields;
+        behaviour->WriteDelta(fields, behaviour->dirtyBits_);
+        NetWriter m;
+        m.WriteByte(uint8_t(MessageType::Sync));
+        m.WriteUint(identity->netId_);
+        m.WriteUint(uint32_t(behaviour->componentIndex_));
+        m.WriteBlock(fields);
+        for (auto& [id, c] : connections_)
+          if (!c->local && c->ready) Queue(*c, m);
+      }
+      behaviour->dirtyBits_ = 0;
+    }
+  }
+  dirty_.clear();
+}
+
+void NetworkSystem::Flush() {
+  if (serverActive_) {
+    SendDeltas();
+    for (auto& [id, c] : connections_) FlushConnection(*c);
+  } else if (clientActive_ && transport_ && toServer_.size()) {
+    if (clientConnected_) SendRuns(*transport_, 0, Channel::Reliable, toServer_.Take(), kMaxReliableMessage, stats_);
+  }
+}
+
+void NetworkSystem::FrameEnd() {
+  float dt = world_.clock().unscaledDeltaTime;
+  if (keepalive_ && transport_) {
+    keepalive_->since += dt;
+    if (keepalive_->since >= keepalive_->interval) {
+      keepalive_->since = 0;
+      transport_->SendRaw(keepalive_->address, keepalive_->port, keepalive_->datagram);
+    }
+  }
+  if (!serverActive_ && !clientActive_) return;
+  sinceSend_ += dt;
+  if (sinceSend_ + 1e-6f < sendInterval_) return;
+  sinceSend_ = sendInterval_ > 0 ? std::fmod(sinceSend_, sendInterval_) : 0.f;
+  Flush();
+  if (transport_) transport_->FlushSends();  // out now, not at the next poll
+}
+
+void NetworkSystem::SetKeepalive(std::string address, uint16_t port, std::vector<uint8_t> datagram, float interval) {
+  keepalive_ = Keepalive{std::move(address), port, std::move(datagram), interval, interval};
+}
+
+void NetworkSystem::MarkDirty(NetworkIdentity& identity) {
+  if (identity.dirtyQueued_) return;
+  identity.dirtyQueued_ = true;
+  dirty_.emplace_back(&identity);
+}
+
+void NetworkSystem::SendCommand(NetworkBehaviour& from, const NetMethod& method, const NetWriter& args) {
+  NetworkIdentity* identity = from.identity();
+  if (!clientActive_ || !identity || !identity->spawned()) {
+    world_.log().Write("Command " + method.name + " not sent: not connected or the object is not spawned");
+    return;
+  }
+  NetWriter m;
+  m.WriteByte(uint8_t(MessageType::Command));
+  m.WriteUint(identity->netId_);
+  m.WriteUint(uint32_t(from.componentIndex_));
+  m.WriteUint(method.id);
+  m.WriteBlock(args);
+  QueueToServer(m);
+}
+
+void NetworkSystem::SendCall(NetworkBehaviour& from, const NetMethod& method, const NetWriter& args, int only) {
+  NetworkIdentity* identity = from.identity();
+  if (!identity || !identity->spawned() || identity->ServerOnly) return;
+  NetWriter m;
+  m.WriteByte(uint8_t(MessageType::Call));
+  m.WriteUint(identity->netId_);
+  m.WriteUint(uint32_t(from.componentIndex_));
+  m.WriteUint(method.id);
+  m.WriteBlock(args);
+  uint64_t key = (uint64_t(identity->netId_) << 32) ^ (uint64_t(method.id) * 31 + uint64_t(from.componentIndex_));
+  for (auto& [id, c] : connections_) {
+    if (c->local || !c->ready || (only >= 0 && id != only)) continue;
+    if (method.coalesce)
+      c->coalesced[key] = m.bytes();
+    else
+      Queue(*c, m);
+  }
+}
+
+}  // namespace engine::net

@@ -1,0 +1,223 @@
+#pragma once
+// NetworkSystem: a device's side of a networked game. On a server it keeps the connections,
+// spawns objects to ready clients, sends field deltas and calls; on a client it applies them.
+// A host is both in one world: its own client is connection 0 and shares the server's objects.
+//
+// Messages (every packet is a run of [varint length][message]; a message is its type, then):
+//   server -> client
+//     1 Welcome      connection id (varint)
+//     2 Scene        scene name (text): load it, then answer Ready
+//     3 Spawn        net id, kind (0 template: asset name text | 1 scene object: scene id varint),
+//                    owned (bool), local player (bool), position, rotation,
+//                    behaviour count, then each behaviour's full state as a block
+//     4 Destroy      net id
+//     5 Sync         net id, behaviour index, block: dirty mask (varint) then the masked fields
+//     6 Call         net id, behaviour index, method id (varint), block: arguments
+//     7 LocalPlayer  net id: this client now owns and controls that object
+//   client -> server
+//     20 Ready       scene name (text)
+//     21 AddPlayer   (nothing)
+//     22 Command     net id, behaviour index, method id, block: arguments
+// A reliable message is at most 64 KB, a packet on the unreliable channel at most 1,200 bytes.
+// A message that does not parse, or breaks these caps, closes its connection.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/content/FieldCodec.h"
+#include "engine/core/World.h"
+#include "engine/net/Transport.h"
+#include "engine/net/Wire.h"
+
+namespace engine::net {
+
+class NetworkIdentity;
+class NetworkBehaviour;
+struct NetMethod;
+
+enum class MessageType : uint8_t {
+  Welcome = 1, Scene = 2, Spawn = 3, Destroy = 4, Sync = 5, Call = 6, LocalPlayer = 7,
+  Ready = 20, AddPlayer = 21, Command = 22,
+};
+
+inline constexpr size_t kMaxReliableMessage = 64 * 1024;
+inline constexpr size_t kMaxUnreliablePacket = 1200;
+// Commands a connection may send for objects it does not own before it is disconnected.
+inline constexpr int kMaxForeignCommands = 16;
+
+// What a server or client tells the game about (the network manager implements it).
+class NetworkEvents {
+ public:
+  virtual ~NetworkEvents() = default;
+  virtual void OnServerConnect(int /*connection*/) {}
+  virtual void OnServerReady(int connection) = 0;
+  virtual void OnServerAddPlayer(int connection) = 0;
+  virtual void OnServerDisconnect(int /*connection*/) {}
+  virtual void OnClientConnect() {}
+  virtual void OnClientDisconnect() {}
+  virtual void OnClientSceneChanged() {}
+};
+
+class NetworkSystem : public WorldSystem {
+ public:
+  enum class TransportKind { Enet, InProcess };
+
+  struct Stats {
+    uint64_t packetsSent = 0, bytesSent = 0, packetsReceived = 0, bytesReceived = 0;
+    uint64_t droppedCommands = 0, closedForMalformed = 0;
+  };
+
+  explicit NetworkSystem(World& world);
+  ~NetworkSystem() override;
+
+  // The world's network system, made on first use.
+  static NetworkSystem& Of(World& world);
+  // The current world's, or nullptr when it has none.
+  static NetworkSystem* Current();
+
+  void SetTransportKind(TransportKind kind) { transportKind_ = kind; }
+  TransportKind transportKind() const { return transportKind_; }
+  void SetEvents(NetworkEvents* events) { events_ = events; }
+  // State and calls leave this many times a second, batched per peer.
+  void SetSendRate(float perSecond) { sendInterval_ = perSecond > 0 ? 1.f / perSecond : 0.f; }
+
+  // --- starting and stopping ------------------------------------------------------------------
+  // A server for up to maxConnections connections, its own client included when it is a host.
+  // With listen false (a game for this device alone) no socket is opened.
+  bool StartServer(uint16_t port, int maxConnections, bool listen, std::string& error);
+  // The host's own client, sharing the server's objects: connection 0.
+  void StartLocalClient();
+  bool StartClient(const std::string& address, uint16_t port, std::string& error);
+  void StopServer();
+  void StopClient();
+  bool serverActive() const { return serverActive_; }
+  bool clientActive() const { return clientActive_; }
+  bool localClientActive() const { return serverActive_ && localClient_; }
+  bool isHost() const { return localClientActive(); }
+  bool clientConnected() const { return clientConnected_; }
+  // The port the server listens on (0 for none).
+  uint16_t listenPort() const;
+  Transport* transport() const { return transport_.get(); }
+
+  // --- templates ------------------------------------------------------------------------------
+  void RegisterPrefab(const Prefab& prefab);
+  const Prefab* FindPrefab(const std::string& assetName) const;
+
+  // --- objects (server) -----------------------------------------------------------------------
+  // Spawns an object on every ready client; `owner` is the connection that owns it, or -1.
+  bool Spawn(GameObject& object, int owner = -1);
+  // Destroys a spawned object here and on every client.
+  void Destroy(GameObject& object);
+  // Makes `object` the connection's player: spawned if it was not, owned and controlled by it.
+  bool ReplacePlayerForConnection(int connection, GameObject& object);
+  NetworkIdentity* FindLocalObject(uint32_t netId) const;
+  std::vector<NetworkIdentity*> SpawnedObjects() const;
+  GameObject* PlayerOf(int connection) const;
+  std::vector<int> Connections() const;
+  bool IsReady(int connection) const;
+  void Disconnect(int connection);
+  // The server names the online scene; every connected client loads it and answers Ready.
+  void ServerChangeScene(const std::string& sceneName);
+  bool serverSceneLoading() const { return serverSceneLoading_; }
+  const std::string& serverScene() const { return serverScene_; }
+  // The standard ready handling: the connection gets every spawned object, now and from then on.
+  void SetClientReady(int connection);
+
+  // --- client ---------------------------------------------------------------------------------
+  // The server's id for this client's connection (0 on a host), -1 before the welcome.
+  int connectionId() const { return connectionId_; }
+  bool clientReady() const { return clientReady_; }
+  void ClientReady();
+  void ClientAddPlayer();
+  GameObject* localPlayer() const;
+
+  // --- for NetworkBehaviour -------------------------------------------------------------------
+  void SendCommand(NetworkBehaviour& from, const NetMethod& method, const NetWriter& args);
+  void SendCall(NetworkBehaviour& from, const NetMethod& method, const NetWriter& args, int onlyConnection);
+  void MarkDirty(NetworkIdentity& identity);
+  void IdentityDestroyed(NetworkIdentity& identity);
+
+  // Sends a raw datagram from the transport's socket every `interval` seconds (relay keepalive).
+  void SetKeepalive(std::string address, uint16_t port, std::vector<uint8_t> datagram, float interval);
+
+  const Stats& stats() const { return stats_; }
+  void ResetStats() { stats_ = {}; }
+
+  void FrameBegin() override;
+  void FrameEnd() override;
+
+ private:
+  struct Connection {
+    int id = 0;
+    bool local = false;
+    bool ready = false;
+    int foreignCommands = 0;
+    Ref<GameObject> player;
+    NetWriter reliable;
+    NetWriter unreliable;
+    std::map<uint64_t, std::vector<uint8_t>> coalesced;  // newest call per object and method
+  };
+
+  std::unique_ptr<Transport> MakeTransport() const;
+  void HandleServerEvent(TransportEvent& event);
+  void HandleClientEvent(TransportEvent& event);
+  bool HandleServerMessage(Connection& from, NetReader& r);
+  bool HandleClientMessage(NetReader& r);
+  void OnSceneLoaded(Scene& scene);
+  void SendSpawn(Connection& c, NetworkIdentity& identity);
+  void Queue(Connection& c, const NetWriter& message, Channel channel = Channel::Reliable);
+  void QueueToServer(const NetWriter& message);
+  void Flush();
+  void FlushConnection(Connection& c);
+  void SendDeltas();
+  void AssignSceneIds(Scene& scene);
+  void SpawnSceneObjects();
+  bool ApplySpawn(NetReader& r);
+  void ClientDestroyAll();
+  void CloseMalformed(int peer, const std::string& why);
+  Connection* Find(int connection);
+  uint32_t NextNetId() { return nextNetId_++; }
+
+  World& world_;
+  TransportKind transportKind_ = TransportKind::Enet;
+  NetworkEvents* events_ = nullptr;
+  float sendInterval_ = 1.f / 30.f;
+  float sinceSend_ = 0;
+  std::unique_ptr<Transport> transport_;  // the server's listener, or the client's connection
+
+  bool serverActive_ = false;
+  bool localClient_ = false;
+  int maxConnections_ = 0;
+  std::map<int, std::unique_ptr<Connection>> connections_;
+  uint32_t nextNetId_ = 1;
+  std::map<uint32_t, Ref<NetworkIdentity>> spawned_;
+  std::vector<Ref<NetworkIdentity>> dirty_;
+  std::map<std::string, Prefab> prefabs_;
+
+  bool clientActive_ = false;
+  bool clientConnected_ = false;
+  bool clientReady_ = false;
+  int connectionId_ = -1;
+  std::string pendingClientScene_;
+  NetWriter toServer_;
+  Ref<GameObject> localPlayer_;
+  std::map<uint32_t, Ref<NetworkIdentity>> sceneObjects_;  // client: by scene id, waiting to spawn
+  int sceneListener_ = 0;
+  std::string serverScene_;
+  bool serverSceneLoading_ = false;
+
+  struct Keepalive {
+    std::string address;
+    uint16_t port = 0;
+    std::vector<uint8_t> datagram;
+    float interval = 0, since = 0;
+  };
+  std::optional<Keepalive> keepalive_;
+  Stats stats_;
+};
+
+}  // namespace engine::net

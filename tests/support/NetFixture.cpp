@@ -1,0 +1,111 @@
+#include "tests/support/NetFixture.h"
+
+#include <arpa/inet.h>
+#include <fstream>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "engine/core/World.h"
+
+namespace support {
+
+void NetProbe::Describe(engine::ClassBuilder<NetProbe>& c) {
+  c.Command<&NetProbe::CmdHit>("CmdHit");
+  c.ClientRpc<&NetProbe::RpcShout>("RpcShout");
+  c.TargetRpc<&NetProbe::TargetTell>("TargetTell");
+  c.ClientRpc<&NetProbe::RpcPose>("RpcPose", /*coalesce=*/true);
+}
+VANTOR_COMPONENT(NetProbe, engine::net::NetworkBehaviour);
+VANTOR_COMPONENT(NetProbeKind, NetProbe);
+
+uint16_t FreeUdpPort() {
+  int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = 0;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  ::close(fd);
+  return ntohs(a.sin_port);
+}
+
+namespace {
+void Write(const std::filesystem::path& file, const std::string& text) {
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file) << text;
+}
+DevicesOptions WithAssets(const std::filesystem::path& assets) {
+  DevicesOptions o;
+  o.assetsFolder = assets;
+  return o;
+}
+}  // namespace
+
+NetDevices::NetDevices(NetDevicesOptions options)
+    : devices_(0, WithAssets(assets_.path())), port_(options.enet ? FreeUdpPort() : 7777), enet_(options.enet) {
+  Write(assets_.path() / "templates/NetPlayer.json",
+        R"({"name": "Player", "components": [{"type": "NetworkIdentity"}, {"type": "NetProbe"}]})");
+  Write(assets_.path() / "templates/NetCrate.json",
+        R"({"name": "Crate", "components": [{"type": "NetworkIdentity"}, {"type": "NetProbeKind"}]})");
+  Write(assets_.path() / "scenes/lobby.json", R"({"objects": [{"name": "Network", "components": [
+      {"type": "NetworkManager", "PlayerPrefab": "templates/NetPlayer", "SpawnPrefabs": ["templates/NetCrate"],
+       "OnlineScene": "arena", "OfflineScene": "lobby", "NetworkAddress": "127.0.0.1"}]}]})");
+  Write(assets_.path() / "scenes/arena.json", R"({"objects": [
+      {"name": "Ground"},
+      {"name": "Door", "components": [{"type": "NetworkIdentity"}, {"type": "NetProbe"}]}]})");
+  for (int i = 0; i < options.count; ++i) {
+    engine::World& w = devices_.AddDevice();
+    net(i).SetTransportKind(enet_ ? engine::net::NetworkSystem::TransportKind::Enet
+                                  : engine::net::NetworkSystem::TransportKind::InProcess);
+    w.LoadSceneNow("lobby");
+    manager(i).NetworkPort = port_;
+  }
+}
+
+engine::net::NetworkManager& NetDevices::manager(int i) {
+  engine::World::Scope scope(devices_[i]);
+  return *devices_[i].FindObjectOfType<engine::net::NetworkManager>();
+}
+
+bool NetDevices::Host(int maxConnections) {
+  engine::World::Scope scope(devices_[0]);
+  return manager(0).StartHost(maxConnections);
+}
+
+bool NetDevices::Join(int i) {
+  engine::World::Scope scope(devices_[i]);
+  return manager(i).StartClient();
+}
+
+bool NetDevices::HostAndJoinAll(int maxConnections, int maxRounds) {
+  if (!Host(maxConnections)) return false;
+  devices_.Step(2);
+  for (int i = 1; i < devices_.size(); ++i)
+    if (!Join(i)) return false;
+  int want = devices_.size();
+  return devices_.StepUntil(
+      [&] {
+        for (int i = 0; i < devices_.size(); ++i)
+          if (int(Players(i).size()) != want) return false;
+        return true;
+      },
+      maxRounds);
+}
+
+std::vector<NetProbe*> NetDevices::Players(int i) {
+  std::vector<NetProbe*> players;
+  for (auto* identity : net(i).SpawnedObjects())
+    if (identity->gameObject().templateName() == "templates/NetPlayer")
+      if (auto* p = identity->gameObject().GetComponent<NetProbe>()) players.push_back(p);
+  return players;
+}
+
+NetProbe* NetDevices::ProbeWithNetId(int i, uint32_t netId) {
+  auto* identity = net(i).FindLocalObject(netId);
+  return identity ? identity->gameObject().GetComponent<NetProbe>() : nullptr;
+}
+
+}  // namespace support
