@@ -18,6 +18,7 @@ void NetProbe::Describe(engine::ClassBuilder<NetProbe>& c) {
 }
 VANTOR_COMPONENT(NetProbe, engine::net::NetworkBehaviour);
 VANTOR_COMPONENT(NetProbeKind, NetProbe);
+VANTOR_COMPONENT(NetMover, engine::net::NetworkBehaviour);
 
 uint16_t FreeUdpPort() {
   int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
@@ -50,8 +51,11 @@ NetDevices::NetDevices(NetDevicesOptions options)
         R"({"name": "Player", "components": [{"type": "NetworkIdentity"}, {"type": "NetProbe"}]})");
   Write(assets_.path() / "templates/NetCrate.json",
         R"({"name": "Crate", "components": [{"type": "NetworkIdentity"}, {"type": "NetProbeKind"}]})");
+  Write(assets_.path() / "templates/NetMover.json",
+        R"({"name": "Mover", "components": [{"type": "NetworkIdentity"}, {"type": "NetMover"}]})");
   Write(assets_.path() / "scenes/lobby.json", R"({"objects": [{"name": "Network", "components": [
-      {"type": "NetworkManager", "PlayerPrefab": "templates/NetPlayer", "SpawnPrefabs": ["templates/NetCrate"],
+      {"type": "NetworkManager", "PlayerPrefab": "templates/NetPlayer",
+       "SpawnPrefabs": ["templates/NetCrate", "templates/NetMover"],
        "OnlineScene": "arena", "OfflineScene": "lobby", "NetworkAddress": "127.0.0.1"}]}]})");
   Write(assets_.path() / "scenes/arena.json", R"({"objects": [
       {"name": "Ground"},

@@ -53,6 +53,12 @@ class NetProbeKind : public NetProbe {
   SyncVar<float> Speed{this, 1.f};  // bit 5
 };
 
+// Something that moves: its position is a synchronised field.
+class NetMover : public engine::net::NetworkBehaviour {
+ public:
+  SyncVar<engine::Vec3> Position{this, engine::Vec3(0)};  // bit 1
+};
+
 // Picks a UDP port nobody uses right now on 127.0.0.1.
 uint16_t FreeUdpPort();
 
