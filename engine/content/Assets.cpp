@@ -41,6 +41,9 @@ bool ReadJsonFile(const std::filesystem::path& file, nlohmann::json& out, std::s
   std::string text = buffer.str();
   try {
     out = nlohmann::json::parse(text, nullptr, true, /*ignore_comments=*/true);
+  } catch (const nlohmann::json::out_of_range& e) {
+    error = file.string() + ": a number out of range: " + e.what();
+    return false;
   } catch (const nlohmann::json::parse_error& e) {
     // e.byte counts the offending character itself; the column is where that character sits.
     size_t line = 1, column = 1;
@@ -55,6 +58,9 @@ bool ReadJsonFile(const std::filesystem::path& file, nlohmann::json& out, std::s
     std::string what = e.what();
     if (size_t at = what.find(": "); at != std::string::npos) what = what.substr(at + 2);
     error = file.string() + ":" + std::to_string(line) + ":" + std::to_string(column) + ": not valid JSON: " + what;
+    return false;
+  } catch (const nlohmann::json::exception& e) {
+    error = file.string() + ": not valid JSON: " + e.what();
     return false;
   }
   return true;
@@ -469,9 +475,12 @@ std::vector<Prefab> Assets::LoadAllTemplates(const std::string& folder, std::str
   }
   std::error_code ec;
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder_ / folder, ec))
-    if (entry.is_regular_file() && entry.path().extension() == ".json")
-      names.push_back(folder + "/" + entry.path().stem().string());
+  std::filesystem::directory_iterator it(folder_ / folder, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    std::error_code typeError;
+    if (it->is_regular_file(typeError) && it->path().extension() == ".json")
+      names.push_back(folder + "/" + it->path().stem().string());
+  }
   if (ec) {
     error = (folder_ / folder).string() + ": cannot be listed: " + ec.message();
     return found;

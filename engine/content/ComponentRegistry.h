@@ -128,6 +128,13 @@ class ClassBuilder {
         if (!arg.empty() && !object && arg.AsObject<Object>()) return false;  // another class
         (self.*fn)(object);
         return true;
+      } else if constexpr (detail::IsObjectRef<D>::value) {
+        using P = std::remove_cv_t<std::remove_pointer_t<decltype(std::declval<D>().get())>>;
+        if (!arg.empty() && !arg.HoldsObject()) return false;
+        P* object = arg.AsObject<P>();
+        if (!arg.empty() && !object && arg.AsObject<Object>()) return false;
+        (self.*fn)(D(object));
+        return true;
       } else {
         if (const D* value = arg.As<D>()) {
           (self.*fn)(*value);

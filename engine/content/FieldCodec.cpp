@@ -1,6 +1,8 @@
 #include "engine/content/FieldCodec.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace engine {
 
@@ -27,7 +29,8 @@ bool ReadFloats(const nlohmann::json& value, float* out, size_t count, FieldCont
   for (size_t i = 0; i < count; ++i) {
     if (!value[i].is_number()) return ctx.Fail(std::string("expected ") + what + " of numbers");
     double v = value[i].get<double>();
-    if (!std::isfinite(v)) return ctx.Fail("expected finite numbers");
+    if (!std::isfinite(v) || std::abs(v) > double(std::numeric_limits<float>::max()))
+      return ctx.Fail("expected finite numbers within range");
     read[i] = float(v);
   }
   for (size_t i = 0; i < count; ++i) out[i] = read[i];
@@ -43,7 +46,10 @@ bool FieldCodec<Quat>::Read(const nlohmann::json& value, Quat& out, FieldContext
     for (int i = 0; i < 4; ++i) {
       auto it = value.find(names[i]);
       if (it == value.end() || !it->is_number()) return ctx.Fail("expected a quaternion {\"x\",\"y\",\"z\",\"w\"}");
-      q[i] = it->get<float>();
+      double v = it->get<double>();
+      if (!std::isfinite(v) || std::abs(v) > double(std::numeric_limits<float>::max()))
+        return ctx.Fail("expected a quaternion of finite numbers");
+      q[i] = float(v);
     }
     Quat read(q[3], q[0], q[1], q[2]);
     if (!(glm::length(read) > 1e-6f)) return ctx.Fail("a quaternion must not be zero");

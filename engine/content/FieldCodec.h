@@ -123,7 +123,8 @@ struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
   static bool Read(const nlohmann::json& value, T& out, FieldContext& ctx) {
     if (!value.is_number()) return ctx.Fail("expected a number, found " + detail::JsonKind(value));
     double v = value.get<double>();
-    if (!std::isfinite(v)) return ctx.Fail("expected a finite number");
+    if (!std::isfinite(v) || std::abs(v) > double(std::numeric_limits<T>::max()))
+      return ctx.Fail("expected a finite number within range");
     out = T(v);
     return true;
   }

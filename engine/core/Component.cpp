@@ -14,7 +14,7 @@ bool Component::CompareTag(std::string_view tag) const { return owner_->CompareT
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
-  if (!created_ || destroying_ || !owner_->activeInHierarchy()) return;
+  if (!created_ || destroying_ || owner_->destroying() || !owner_->activeInHierarchy()) return;
   if (enabled)
     world().RunEnable(*this);
   else

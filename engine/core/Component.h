@@ -106,6 +106,8 @@ class Component : public Object {
   bool enabledCalled_ = false;  // OnEnable ran without a matching OnDisable
   bool destroying_ = false;
   size_t slot_ = 0;  // index in the world's component list
+  mutable int routineCount_ = 0;  // running routines, so most components skip the search at destruction
+  mutable int invokeCount_ = 0;
 };
 
 }  // namespace engine

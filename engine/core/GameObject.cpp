@@ -36,6 +36,7 @@ void GameObject::UpdateActiveInHierarchy(bool parentActive) {
   if (!awaitingAwaken_ && !destroying_) {
     // By index: a callback may add components to this object.
     for (size_t i = 0; i < components_.size(); ++i) {
+      if (activeInHierarchy_ != now) break;  // a callback turned the object back: that call did the rest
       Component& c = *components_[i];
       if (now) {
         if (!c.created_)
@@ -46,8 +47,9 @@ void GameObject::UpdateActiveInHierarchy(bool parentActive) {
         world_.RunDisable(c);
       }
     }
-    if (!now) world_.ObjectDeactivated(*this);
+    if (!now && !activeInHierarchy_) world_.ObjectDeactivated(*this);
   }
+  if (activeInHierarchy_ != now) return;
   std::vector<GameObject*> children = children_;
   for (GameObject* child : children)
     if (child->alive()) child->UpdateActiveInHierarchy(activeInHierarchy_);
@@ -62,6 +64,8 @@ bool GameObject::IsChildOf(const GameObject& ancestor) const {
 bool GameObject::SetParent(GameObject* parent, bool worldPositionStays) {
   if (parent == parent_) return true;
   if (parent && (parent->IsChildOf(*this) || &parent->world_ != &world_)) return false;
+  // Nothing moves into or out of a hierarchy that is being destroyed.
+  if (destroying_ || (parent && parent->destroying_) || (parent_ && parent_->destroying_)) return false;
   Vec3 position = transform_.position();
   Quat rotation = transform_.rotation();
   Vec3 scale = transform_.lossyScale();

@@ -288,3 +288,132 @@ TEST(Ref, TestsFalseForNothingAndComparesByTarget) {
 }
 
 }  // namespace
+
+namespace {
+
+// Callbacks that fight the engine: they deactivate, re-parent, destroy and create while the
+// engine is in the middle of doing the same. The sanitizer build checks nothing dangles.
+TEST_F(LifecycleTest, AnObjectDestroyedBeforeItStartsNeverStarts) {
+  World::Scope scope(world());
+  GameObject* o = world().CreateObject("Brief");
+  Add(*o, "brief");
+  world().Destroy(o);
+  world().Step(0.01f);
+  EXPECT_EQ(Take(), (Journal{"brief.create", "brief.enable", "brief.start", "brief.update", "brief.late",
+                             "brief.gui", "brief.disable", "brief.destroy"}));
+  GameObject* never = world().CreateObject("Never");
+  Probe* p = Add(*never, "never");
+  p->SetEnabled(false);
+  world().Destroy(never);
+  world().Step(0.01f);
+  EXPECT_EQ(Take(), (Journal{"never.create", "never.enable", "never.disable", "never.destroy"}));
+}
+
+TEST_F(LifecycleTest, DestroyingAComponentAndThenItsObjectCallsOnDestroyOnce) {
+  World::Scope scope(world());
+  GameObject* o = world().CreateObject("Twice");
+  Probe* p = Add(*o, "p");
+  world().Step(0.01f);
+  Take();
+  world().Destroy(p);
+  world().Destroy(o);
+  world().Step(0.01f);
+  Journal j = Take();
+  EXPECT_EQ(std::count(j.begin(), j.end(), "p.destroy"), 1);
+  EXPECT_EQ(std::count(j.begin(), j.end(), "p.disable"), 1);
+}
+
+TEST_F(LifecycleTest, DeactivatingInsideOnEnableLeavesEveryComponentConsistent) {
+  World::Scope scope(world());
+  GameObject* o = world().CreateObject("Flicker");
+  o->SetActive(false);
+  Probe* first = Add(*o, "first");
+  Add(*o, "second");
+  first->onCreate = [](Probe& self) { self.gameObject().SetActive(false); };
+  o->SetActive(true);
+  EXPECT_FALSE(o->activeInHierarchy());
+  Journal j = Take();
+  EXPECT_EQ(std::count(j.begin(), j.end(), "second.create"), 0) << "second was not created on an inactive object";
+  first->onCreate = nullptr;
+  o->SetActive(true);
+  j = Take();
+  EXPECT_EQ(j, (Journal{"first.enable", "second.create", "second.enable"}));
+}
+
+TEST_F(LifecycleTest, ReparentingDuringDestructionIsRefused) {
+  World::Scope scope(world());
+  GameObject* doomed = world().CreateObject("Doomed");
+  GameObject* child = world().CreateObject("Child");
+  GameObject* outsider = world().CreateObject("Outsider");
+  child->SetParent(doomed);
+  Probe* p = Add(*doomed, "doomed");
+  bool escaped = true, adopted = true;
+  struct Reparenter : Component {
+    std::function<void()> onDestroy;
+    void OnDestroy() override { onDestroy(); }
+  };
+  doomed->AddComponent<Reparenter>()->onDestroy = [&] {
+    escaped = child->SetParent(nullptr);
+    adopted = outsider->SetParent(doomed);
+  };
+  (void)p;
+  Ref<GameObject> childRef(child), outsiderRef(outsider);
+  world().Destroy(doomed);
+  world().Step(0.01f);
+  EXPECT_FALSE(escaped);
+  EXPECT_FALSE(adopted);
+  EXPECT_FALSE(childRef);
+  ASSERT_TRUE(outsiderRef);
+  EXPECT_EQ(outsider->parent(), nullptr);
+  EXPECT_EQ(world().activeScene()->GetRootGameObjects().size(), 1u);
+}
+
+TEST_F(LifecycleTest, ShutdownEndsEvenWhenOnDestroyKeepsMakingObjects) {
+  struct Breeder : Component {
+    void OnDestroy() override { world().CreateObject("Offspring")->AddComponent<Breeder>(); }
+  };
+  {
+    World::Scope scope(world());
+    world().CreateObject("Adam")->AddComponent<Breeder>();
+  }
+  world().Step(0.01f);
+  world().Shutdown();  // returns: a bounded number of passes
+  EXPECT_TRUE(world().AllObjects().size() <= 1u);
+}
+
+TEST_F(LifecycleTest, LoadingASceneNowFromInsideAFrameWaitsForTheFrameToEnd) {
+  World::Scope scope(world());
+  GameObject* o = world().CreateObject("Caller");
+  Probe* p = Add(*o, "caller");
+  std::string answer = "unset";
+  p->onUpdate = [&](Probe& self) {
+    answer = self.world().LoadSceneNow("nowhere-at-all");
+    Note("caller.still-here");
+  };
+  world().Step(0.01f);
+  EXPECT_EQ(answer, "");
+  Journal j = Take();
+  EXPECT_NE(std::find(j.begin(), j.end(), "caller.still-here"), j.end());
+  EXPECT_NE(world().lastSceneError(), "") << "the load ran at the end of the frame and failed there";
+}
+
+TEST(WorldsApart, DestroyGoesToTheWorldTheObjectLivesOn) {
+  support::Devices devices(2);
+  GameObject* onClient = nullptr;
+  {
+    World::Scope scope(devices[1]);
+    onClient = devices[1].CreateObject("Crate");
+  }
+  Ref<GameObject> ref(onClient);
+  {
+    World::Scope scope(devices[0]);
+    engine::Destroy(onClient);  // the host is current, the crate is the client's
+  }
+  devices[0].Step(0.01f);
+  EXPECT_TRUE(ref) << "the host does not destroy what it does not hold";
+  devices[1].Step(0.01f);
+  EXPECT_FALSE(ref);
+  EXPECT_TRUE(devices[1].AllObjects().empty());
+}
+
+}  // namespace

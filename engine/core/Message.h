@@ -23,7 +23,11 @@ class MessageArg {
     requires(!std::is_same_v<std::decay_t<T>, MessageArg>)
   MessageArg(T&& value) {
     using D = std::decay_t<T>;
-    if constexpr (std::is_pointer_v<D> && std::is_base_of_v<Object, std::remove_cv_t<std::remove_pointer_t<D>>>)
+    if constexpr (std::is_same_v<D, const char*> || std::is_same_v<D, char*> ||
+                  (std::is_array_v<std::remove_reference_t<T>> &&
+                   std::is_same_v<std::remove_cv_t<std::remove_extent_t<std::remove_reference_t<T>>>, char>))
+      value_ = std::string(value);  // a literal reaches a handler taking a text
+    else if constexpr (std::is_pointer_v<D> && std::is_base_of_v<Object, std::remove_cv_t<std::remove_pointer_t<D>>>)
       value_ = static_cast<Object*>(const_cast<std::remove_cv_t<std::remove_pointer_t<D>>*>(value));
     else if constexpr (detail::IsObjectRef<D>::value)
       value_ = static_cast<Object*>(value.get());

@@ -22,12 +22,16 @@ class MessageTarget : public Component {
   void Respawn() { got.push_back("Respawn"); }
   void ApplyFuel(float amount) { got.push_back("ApplyFuel " + std::to_string(int(amount * 10))); }
   void Pickup(MessageTarget* by) { got.push_back(std::string("Pickup by ") + (by ? by->name() : "nobody")); }
+  void SetItemID(const std::string& id) { got.push_back("SetItemID " + id); }
+  void PickupRef(engine::Ref<MessageTarget> by) { got.push_back(std::string("PickupRef by ") + (by ? by->name() : "nobody")); }
 
   static void Describe(engine::ClassBuilder<MessageTarget>& c) {
     c.Message("OnHit", &MessageTarget::OnHit);
     c.Message("Respawn", &MessageTarget::Respawn);
     c.Message("ApplyFuel", &MessageTarget::ApplyFuel);
     c.Message("Pickup", &MessageTarget::Pickup);
+    c.Message("SetItemID", &MessageTarget::SetItemID);
+    c.Message("PickupRef", &MessageTarget::PickupRef);
   }
 };
 VANTOR_COMPONENT(MessageTarget, engine::Component);
@@ -68,7 +72,10 @@ TEST_F(MessageTest, ArgumentsConvertAmongNumbersAndObjectsByClass) {
   o->SendMessage("ApplyFuel", 2.5);      // a double
   o->SendMessage("Pickup", kind);        // a derived pointer to a base handler
   o->SendMessage("Pickup", engine::Ref<MessageTargetKind>(kind));
-  EXPECT_EQ(car->got, (std::vector<std::string>{"ApplyFuel 50", "ApplyFuel 25", "Pickup by Driver", "Pickup by Driver"}));
+  o->SendMessage("SetItemID", "XB3");    // a literal to a text handler
+  o->SendMessage("PickupRef", kind);     // a pointer to a handler taking a Ref
+  EXPECT_EQ(car->got, (std::vector<std::string>{"ApplyFuel 50", "ApplyFuel 25", "Pickup by Driver", "Pickup by Driver",
+                                                "SetItemID XB3", "PickupRef by Driver"}));
 }
 
 TEST_F(MessageTest, NoReceiverIsSilentUnlessTheSenderRequiresOne) {

@@ -33,6 +33,7 @@ class Object {
   friend class World;
   std::shared_ptr<detail::Lifetime> lifetime_;
   bool destroyQueued_ = false;
+  double destroyDue_ = 0;
 };
 
 template <class T>

@@ -174,3 +174,46 @@ TEST_F(RoutineTest, InvocationsRunOnTimeRepeatAndEndWithTheirOwner) {
 }
 
 }  // namespace
+
+namespace {
+
+class Gatekeeper : public Component {
+ public:
+  int passed = 0;
+  std::function<bool()> condition;
+  Routine Wait() {
+    co_await engine::Until([this] { return condition(); });
+    ++passed;
+  }
+  Routine Idle() {
+    for (;;) co_await engine::NextFrame();
+  }
+};
+
+TEST(RoutineConditions, AConditionMayStartAndStopRoutinesSafely) {
+  support::Devices devices(1);
+  World::Scope scope(devices[0]);
+  auto* g = devices[0].CreateObject("Gate")->AddComponent<Gatekeeper>();
+  int calls = 0;
+  g->condition = [&] {
+    // Starting routines here grows the list the engine is walking.
+    for (int i = 0; i < 64; ++i) g->StartRoutine(g->Idle());
+    return ++calls >= 2;
+  };
+  g->StartRoutine(g->Wait());
+  devices[0].Step(0.02f);
+  devices[0].Step(0.02f);
+  EXPECT_EQ(g->passed, 1);
+
+  auto* h = devices[0].CreateObject("Gate2")->AddComponent<Gatekeeper>();
+  h->condition = [&] {
+    h->StopAllRoutines();  // the waiting routine stops itself from inside its own condition
+    return true;
+  };
+  h->StartRoutine(h->Wait());
+  devices[0].Step(0.02f);
+  devices[0].Step(0.02f);
+  EXPECT_EQ(h->passed, 0);
+}
+
+}  // namespace

@@ -21,11 +21,17 @@ class SceneProbe : public Component {
   std::vector<std::string> loaded;
   int created = 0;
 
+  std::vector<std::string> order;
   void OnCreate() override {
     ++created;
+    order.push_back("create");
     if (Keep) engine::DontDestroyOnLoad(gameObject());
   }
-  void OnSceneLoaded(engine::Scene& scene) override { loaded.push_back(scene.name()); }
+  void OnEnable() override { order.push_back("enable"); }
+  void OnSceneLoaded(engine::Scene& scene) override {
+    loaded.push_back(scene.name());
+    order.push_back("loaded");
+  }
 
   static void Describe(engine::ClassBuilder<SceneProbe>& c) { c.Field("Keep", &SceneProbe::Keep); }
 };
@@ -75,7 +81,23 @@ TEST_F(SceneTest, LoadingAsTheOnlySceneKeepsOnlyTheSurvivors) {
   EXPECT_EQ(keeper->loaded, (std::vector<std::string>{"menu", "level"}));
   EXPECT_EQ(keeper->created, 1);
   auto* tree = world().Find("Terrain/Tree")->GetComponent<SceneProbe>();
-  EXPECT_EQ(tree->loaded, (std::vector<std::string>{"level"})) << "the notice follows the new scene's creation";
+  EXPECT_EQ(tree->loaded, (std::vector<std::string>{"level"}));
+  EXPECT_EQ(tree->order, (std::vector<std::string>{"create", "enable", "loaded"}))
+      << "the notice follows the new scene's creation";
+}
+
+TEST_F(SceneTest, OnlyTheLastOfSeveralLoadsInOneFrameHappens) {
+  ASSERT_EQ(world().LoadSceneNow("level"), "");
+  std::vector<std::string> heard;
+  world().AddSceneLoadedListener([&](engine::Scene& s) { heard.push_back(s.name()); });
+  auto earlier = world().LoadSceneAsync("level");
+  world().LoadScene("broken");
+  world().LoadScene("menu");
+  world().Step(0.02f);
+  EXPECT_EQ(heard, (std::vector<std::string>{"menu"}));
+  EXPECT_EQ(world().activeSceneName(), "menu");
+  EXPECT_TRUE(earlier->isDone());
+  EXPECT_TRUE(earlier->failed()) << "a background load that was overtaken says so";
 }
 
 TEST_F(SceneTest, ABrokenSceneLeavesTheCurrentOneInPlace) {
@@ -110,6 +132,7 @@ TEST_F(SceneTest, ABackgroundLoadReportsProgressAndCompletesOnce) {
   EXPECT_TRUE(load->isDone());
   EXPECT_FLOAT_EQ(load->progress(), 1.f);
   EXPECT_EQ(world().activeSceneName(), "level");
+  EXPECT_EQ(completions, 1) << "the notice comes in the frame the load completes";
   world().Step(0.02f);
   EXPECT_EQ(completions, 1);
   int late = 0;

@@ -5,7 +5,9 @@
 #include "engine/core/World.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <unordered_set>
 
 #include "engine/content/Assets.h"
 #include "engine/settings/SettingsStore.h"
@@ -28,7 +30,8 @@ std::filesystem::path DefaultDataFolder() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "vantor";
   if (const char* home = std::getenv("HOME"); home && *home)
     return std::filesystem::path(home) / ".local" / "share" / "vantor";
-  return std::filesystem::current_path() / "vantor-data";
+  std::error_code ec;
+  return std::filesystem::current_path(ec) / "vantor-data";
 }
 
 std::filesystem::path DefaultAssetsFolder() {
@@ -36,7 +39,8 @@ std::filesystem::path DefaultAssetsFolder() {
 #ifdef VANTOR_SOURCE_ASSETS
   return VANTOR_SOURCE_ASSETS;
 #else
-  return std::filesystem::current_path() / "assets";
+  std::error_code ec;
+  return std::filesystem::current_path(ec) / "assets";
 #endif
 }
 
@@ -75,11 +79,15 @@ void World::Shutdown() {
     Component* c = components_[i];
     if (c && c->created_ && !c->destroying_) c->OnQuit();
   }
+  // An OnDestroy may make new objects; each pass takes what existed when it began, and
+  // whatever is still left after a few passes is dropped without callbacks with the world.
   for (int pass = 0; pass < 8 && !objects_.empty(); ++pass) {
-    for (size_t i = 0; i < objects_.size(); ++i) {
+    size_t count = objects_.size();
+    for (size_t i = 0; i < count && i < objects_.size(); ++i) {
       GameObject* o = objects_[i].get();
-      if (o && !o->parent_) DestroyNow(*o);
+      if (o && !o->parent_) Doom(*o);
     }
+    ReleaseDoomed();
     CompactLists();
   }
   for (RoutineEntry& e : routines_)
@@ -94,6 +102,7 @@ void World::Shutdown() {
 
 void World::Step(float frameTime) {
   Scope scope(*this);
+  inFrame_ = true;
   if (!(frameTime >= 0)) frameTime = 0;
   clock_.frameCount++;
   clock_.unscaledDeltaTime = frameTime;
@@ -123,6 +132,7 @@ void World::Step(float frameTime) {
 
   ResumeRoutines(WaitKind::FrameEnd);
   DestroyDue(false);
+  inFrame_ = false;
   RunSceneLoads();
   CompactLists();
   for (auto& [type, system] : systems_) system->FrameEnd();
@@ -163,7 +173,7 @@ void World::RunCreate(Component& c) {
 }
 
 void World::RunEnable(Component& c) {
-  if (c.enabledCalled_ || !c.created_) return;
+  if (c.enabledCalled_ || !c.created_ || c.destroying_ || c.owner_->destroying_ || !c.owner_->activeInHierarchy_) return;
   c.enabledCalled_ = true;
   c.OnEnable();
   if (!c.started_) QueueStart(c);
@@ -217,6 +227,10 @@ GameObject* World::CreateUnawakened(std::string name, GameObject* parent, Scene*
   auto object = std::make_unique<GameObject>(*this, std::move(name));
   GameObject* created = object.get();
   created->awaitingAwaken_ = true;
+  if (parent && parent->destroying_) {
+    scene = parent->scene();  // a parent on its way out takes no new children
+    parent = nullptr;
+  }
   if (parent) {
     created->parent_ = parent;
     parent->children_.push_back(created);
@@ -255,21 +269,30 @@ void World::Discard(GameObject& root) {
     o->destroying_ = true;
     for (const auto& c : o->components_) c->destroying_ = true;
   }
-  DestroyNow(root);
+  Doom(root);
+  ReleaseDoomed();
 }
 
 // --- destruction ------------------------------------------------------------------------------
 
+World* World::WorldOf(Object& target) {
+  if (auto* object = dynamic_cast<GameObject*>(&target)) return &object->world_;
+  if (auto* component = dynamic_cast<Component*>(&target)) return component->owner_ ? &component->owner_->world_ : nullptr;
+  return nullptr;
+}
+
 void World::Destroy(Object* target, float delay) {
   if (!target || !target->alive()) return;
+  // The request goes to the device the target lives on, whichever is current.
+  if (World* owner = WorldOf(*target); owner && owner != this) return owner->Destroy(target, delay);
   double due = clock_.time + std::max(0.f, std::isfinite(delay) ? delay : 0.f);
   if (target->destroyQueued_) {
-    for (PendingDestroy& p : pendingDestroy_)
-      if (p.target == Ref<Object>(target)) p.due = std::min(p.due, due);
+    target->destroyDue_ = std::min(target->destroyDue_, due);
     return;
   }
   target->destroyQueued_ = true;
-  pendingDestroy_.push_back({Ref<Object>(target), due});
+  target->destroyDue_ = due;
+  pendingDestroy_.emplace_back(target);
 }
 
 void World::DestroyDue(bool all) {
@@ -277,43 +300,40 @@ void World::DestroyDue(bool all) {
   // whatever is due until nothing is, a bounded number of rounds.
   for (int round = 0; round < 16; ++round) {
     std::vector<Ref<Object>> due;
-    auto keep = std::remove_if(pendingDestroy_.begin(), pendingDestroy_.end(), [&](const PendingDestroy& p) {
-      if (!p.target) return true;
-      if (all || p.due <= clock_.time + 1e-9) {
-        due.push_back(p.target);
+    std::erase_if(pendingDestroy_, [&](const Ref<Object>& ref) {
+      Object* target = ref.get();
+      if (!target) return true;
+      if (all || target->destroyDue_ <= clock_.time + 1e-9) {
+        due.push_back(ref);
         return true;
       }
       return false;
     });
-    pendingDestroy_.erase(keep, pendingDestroy_.end());
     if (due.empty()) return;
     for (const Ref<Object>& ref : due) {
       Object* target = ref.get();
       if (!target) continue;
+      target->destroyQueued_ = false;
       if (auto* object = dynamic_cast<GameObject*>(target))
-        DestroyNow(*object);
+        Doom(*object);
       else if (auto* component = dynamic_cast<Component*>(target))
         DestroyComponentNow(*component);
     }
+    ReleaseDoomed();
   }
 }
 
-void World::DestroyNow(GameObject& object) {
-  if (!object.alive()) return;
+void World::Doom(GameObject& object) {
+  if (!object.alive() || (object.destroying_ && !object.awaitingAwaken_)) return;
+  // The whole subtree, parents before children; descendants already doomed on their own stay out.
   std::vector<GameObject*> subtree;
-  object.VisitPreOrder(true, [&](const GameObject& o) {
-    subtree.push_back(const_cast<GameObject*>(&o));
-    return true;
-  });
-  // Also take children that are already marked (a discard), which VisitPreOrder skips.
-  if (subtree.empty()) {
-    std::vector<GameObject*> stack{&object};
-    while (!stack.empty()) {
-      GameObject* o = stack.back();
-      stack.pop_back();
-      subtree.push_back(o);
-      for (GameObject* child : o->children_) stack.push_back(child);
-    }
+  std::vector<GameObject*> stack{&object};
+  while (!stack.empty()) {
+    GameObject* o = stack.back();
+    stack.pop_back();
+    subtree.push_back(o);
+    for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it)
+      if ((*it)->alive() && (!(*it)->destroying_ || (*it)->awaitingAwaken_)) stack.push_back(*it);
   }
   for (GameObject* o : subtree) o->destroying_ = true;
   for (GameObject* o : subtree)
@@ -325,15 +345,6 @@ void World::DestroyNow(GameObject& object) {
       CancelInvokes(c, std::nullopt);
       if (c.created_ && !c.destroying_) c.OnDestroy();
     }
-  // Detach the top from its parent or scene; the rest go with it.
-  if (GameObject* parent = object.parent_) {
-    auto& siblings = parent->children_;
-    siblings.erase(std::remove(siblings.begin(), siblings.end(), &object), siblings.end());
-    object.parent_ = nullptr;
-  } else if (object.scene_) {
-    auto& roots = object.scene_->roots_;
-    roots.erase(std::remove(roots.begin(), roots.end(), &object), roots.end());
-  }
   for (GameObject* o : subtree) {
     for (const auto& c : o->components_) {
       c->destroying_ = true;
@@ -341,19 +352,38 @@ void World::DestroyNow(GameObject& object) {
       if (c->slot_ < components_.size() && components_[c->slot_] == c.get()) components_[c->slot_] = nullptr;
     }
     o->lifetime_->alive = false;
+    doomed_.push_back(o);
   }
-  for (GameObject* o : subtree)
+}
+
+void World::ReleaseDoomed() {
+  if (doomed_.empty()) return;
+  std::vector<GameObject*> doomed;
+  doomed.swap(doomed_);
+  std::unordered_set<GameObject*> gone(doomed.begin(), doomed.end());
+  // One pass per parent and per scene, however many of their children go at once.
+  std::unordered_set<GameObject*> parents;
+  std::unordered_set<Scene*> scenes;
+  for (GameObject* o : doomed) {
+    if (o->parent_ && !gone.count(o->parent_))
+      parents.insert(o->parent_);
+    else if (!o->parent_ && o->scene_)
+      scenes.insert(o->scene_);
+  }
+  for (GameObject* parent : parents) std::erase_if(parent->children_, [&](GameObject* c) { return gone.count(c) > 0; });
+  for (Scene* scene : scenes) std::erase_if(scene->roots_, [&](GameObject* r) { return gone.count(r) > 0; });
+  for (GameObject* o : doomed)
     if (o->slot_ < objects_.size() && objects_[o->slot_].get() == o) objects_[o->slot_].reset();
   listsDirty_ = true;
 }
 
 void World::DestroyComponentNow(Component& c) {
   if (c.destroying_ || !c.alive()) return;
+  c.destroying_ = true;  // from here on nothing enables it again
   RunDisable(c);
   StopRoutines(c);
   CancelInvokes(c, std::nullopt);
   if (c.created_) c.OnDestroy();
-  c.destroying_ = true;
   c.lifetime_->alive = false;
   if (c.slot_ < components_.size() && components_[c.slot_] == &c) components_[c.slot_] = nullptr;
   auto& owned = c.owner_->components_;
@@ -402,6 +432,7 @@ RoutineHandle World::StartRoutine(Component& owner, Routine routine) {
   }
   uint64_t id = nextRoutineId_++;
   routines_.push_back({id, &owner, owner.lifetime(), handle});
+  owner.routineCount_++;
   Scope scope(*this);
   Resume(routines_.back());
   return {id};
@@ -416,25 +447,27 @@ void World::Resume(RoutineEntry& entry) {
   for (RoutineEntry& e : routines_)
     if (e.id == id) {
       e.running = false;
-      if (handle.done() || e.stopped) {
-        handle.destroy();
-        e.handle = {};
-      }
+      if (handle.done() || e.stopped) EndRoutine(e);
       return;
     }
+}
+
+void World::EndRoutine(RoutineEntry& e) {
+  if (!e.handle) return;
+  e.handle.destroy();
+  e.handle = {};
+  if (e.ownerLife->alive) e.owner->routineCount_--;
 }
 
 void World::ResumeRoutines(WaitKind kind) {
   size_t count = routines_.size();  // routines started during this pass wait for the next
   for (size_t i = 0; i < count; ++i) {
-    RoutineEntry& e = routines_[i];
-    if (!e.handle || e.running) continue;
-    if (!e.ownerLife->alive || e.stopped) {
-      e.handle.destroy();
-      e.handle = {};
+    if (!routines_[i].handle || routines_[i].running) continue;
+    if (!routines_[i].ownerLife->alive || routines_[i].stopped) {
+      EndRoutine(routines_[i]);
       continue;
     }
-    Routine::promise_type& p = e.handle.promise();
+    Routine::promise_type& p = routines_[i].handle.promise();
     bool ready = false;
     switch (p.wait) {
       case WaitKind::NextFrame:
@@ -443,7 +476,17 @@ void World::ResumeRoutines(WaitKind kind) {
         if (kind != WaitKind::NextFrame || clock_.frameCount <= p.suspendedFrame) break;
         if (p.wait == WaitKind::NextFrame) ready = true;
         if (p.wait == WaitKind::Seconds) ready = clock_.time + 1e-9 >= p.wakeTime;
-        if (p.wait == WaitKind::Until) ready = !p.until || p.until();
+        if (p.wait == WaitKind::Until) {
+          // The condition is game code: it may start or stop routines, so look again after it.
+          routines_[i].running = true;
+          std::function<bool()> condition = p.until;
+          ready = !condition || condition();
+          routines_[i].running = false;
+          if (routines_[i].stopped || !routines_[i].ownerLife->alive) {
+            EndRoutine(routines_[i]);
+            continue;
+          }
+        }
         break;
       case WaitKind::FrameEnd:
         ready = kind == WaitKind::FrameEnd;
@@ -455,9 +498,7 @@ void World::ResumeRoutines(WaitKind kind) {
         ready = kind == WaitKind::NextFrame && clock_.frameCount > p.suspendedFrame;
         break;
     }
-    if (!ready) continue;
-    Component* owner = e.owner;
-    if (!owner->owner_->activeInHierarchy_) continue;
+    if (!ready || !routines_[i].owner->owner_->activeInHierarchy_) continue;
     Resume(routines_[i]);
   }
 }
@@ -465,36 +506,38 @@ void World::ResumeRoutines(WaitKind kind) {
 void World::StopRoutine(RoutineHandle handle) {
   for (RoutineEntry& e : routines_)
     if (e.id == handle.id && e.handle) {
-      if (e.running) {
+      if (e.running)
         e.stopped = true;  // the routine is stopping itself: end it when it next waits
-      } else {
-        e.handle.destroy();
-        e.handle = {};
-      }
+      else
+        EndRoutine(e);
     }
 }
 
 void World::StopRoutines(const Component& owner) {
+  if (owner.routineCount_ == 0) return;  // most components never start one
   for (RoutineEntry& e : routines_)
-    if (e.owner == &owner && e.handle) {
-      if (e.running) {
+    if (e.owner == &owner && e.handle && e.ownerLife->alive) {
+      if (e.running)
         e.stopped = true;
-      } else {
-        e.handle.destroy();
-        e.handle = {};
-      }
+      else
+        EndRoutine(e);
     }
 }
 
 void World::AddInvoke(Component& owner, std::string name, std::function<void()> fn, float delay, float rate) {
   if (!fn || owner.destroying_ || !owner.owner_->activeInHierarchy_) return;
   invokes_.push_back({&owner, owner.lifetime(), std::move(name), std::move(fn),
-                      clock_.time + std::max(0.f, delay), rate});
+                      clock_.time + std::max(0.f, std::isfinite(delay) ? delay : 0.f), rate});
+  owner.invokeCount_++;
 }
 
 void World::CancelInvokes(const Component& owner, std::optional<std::string_view> name) {
+  if (owner.invokeCount_ == 0) return;
   for (InvokeEntry& e : invokes_)
-    if (e.owner == &owner && (!name || e.name == *name)) e.cancelled = true;
+    if (e.owner == &owner && !e.cancelled && (!name || e.name == *name)) {
+      e.cancelled = true;
+      owner.invokeCount_--;
+    }
 }
 
 bool World::IsInvoking(const Component& owner, std::string_view name) const {
@@ -514,6 +557,7 @@ void World::RunInvokes() {
       if (invokes_[i].due <= clock_.time) invokes_[i].due = clock_.time + invokes_[i].rate;
     } else {
       invokes_[i].cancelled = true;
+      invokes_[i].owner->invokeCount_--;
     }
     fn();
   }
@@ -535,9 +579,21 @@ std::vector<Scene*> World::loadedScenes() const {
   return loaded;
 }
 
-void World::LoadScene(std::string name) { pendingLoads_.push_back({std::move(name), nullptr, nullptr}); }
+// Each load replaces every scene, so only the newest request counts; an earlier background
+// load waiting in line completes as failed.
+void World::SupersedePendingLoads() {
+  for (PendingLoad& load : pendingLoads_)
+    if (load.handle) supersededLoads_.push_back(load.handle);
+  pendingLoads_.clear();
+}
+
+void World::LoadScene(std::string name) {
+  SupersedePendingLoads();
+  pendingLoads_.push_back({std::move(name), nullptr, nullptr});
+}
 
 std::shared_ptr<SceneLoad> World::LoadSceneAsync(std::string name) {
+  SupersedePendingLoads();
   auto handle = std::make_shared<SceneLoad>();
   handle->sceneName_ = name;
   pendingLoads_.push_back({std::move(name), handle, nullptr});
@@ -555,6 +611,9 @@ void World::RemoveSceneLoadedListener(int id) {
 }
 
 void World::RunSceneLoads() {
+  std::vector<std::shared_ptr<SceneLoad>> superseded;
+  superseded.swap(supersededLoads_);
+  for (auto& handle : superseded) handle->Complete("superseded by a later scene load");
   std::vector<PendingLoad> loads;
   loads.swap(pendingLoads_);
   std::vector<PendingLoad> later;
@@ -595,14 +654,19 @@ std::string World::FinishLoad(PendingLoad& load) {
     return error;
   }
   lastSceneError_.clear();
-  // The new scene is built; now the old ones go, and the new one wakes.
+  // The new scene is built; now the old ones go, and the new one wakes. It is active first, so
+  // whatever the old scene's OnDestroy makes lands in the scene that stays.
+  Scene* previous = activeScene_;
+  activeScene_ = &scene;
   for (const auto& old : scenes_) {
     if (old.get() == keptScene_ || old.get() == &scene || !old->loaded_) continue;
     std::vector<GameObject*> roots = old->roots_;
     for (GameObject* root : roots)
-      if (root->alive()) DestroyNow(*root);
+      if (root->alive()) Doom(*root);
     old->loaded_ = false;
   }
+  ReleaseDoomed();
+  (void)previous;
   std::erase_if(scenes_, [&](const auto& s) { return s.get() != keptScene_ && s.get() != &scene && !s->loaded_; });
   CompactLists();
   scene.loaded_ = true;
@@ -626,6 +690,12 @@ void World::NotifySceneLoaded(Scene& scene) {
 }
 
 std::string World::LoadSceneNow(const std::string& name) {
+  if (inFrame_) {
+    // Inside a frame the caller may be one of the objects the load destroys: wait for the end.
+    log_.Write("Scene " + name + " will load at the end of this frame");
+    LoadScene(name);
+    return {};
+  }
   Scope scope(*this);
   PendingLoad load{name, nullptr, nullptr};
   return FinishLoad(load);
@@ -663,7 +733,13 @@ GameObject* World::Find(std::string_view path) const {
       if (o && o->activeInHierarchy_ && !o->destroying_ && o->name_ == path) return o.get();
     return nullptr;
   }
-  if (slash == 0) return Find(path.substr(1));
+  if (slash == 0) {
+    std::string_view rest = path.substr(1);
+    if (rest.find('/') != std::string_view::npos) return Find(rest);
+    for (const auto& o : objects_)  // "/Name": a root of that name
+      if (o && !o->parent_ && o->activeInHierarchy_ && !o->destroying_ && o->name_ == rest) return o.get();
+    return nullptr;
+  }
   std::string_view first = path.substr(0, slash), rest = path.substr(slash + 1);
   for (const auto& o : objects_)
     if (o && !o->parent_ && o->activeInHierarchy_ && !o->destroying_ && o->name_ == first)

@@ -193,10 +193,6 @@ class World {
     float rate;
     bool cancelled = false;
   };
-  struct PendingDestroy {
-    Ref<Object> target;
-    double due;
-  };
   struct PendingLoad {
     std::string name;
     std::shared_ptr<SceneLoad> handle;  // null for LoadScene
@@ -225,8 +221,14 @@ class World {
   void Resume(RoutineEntry& entry);
   void RunInvokes();
   void DestroyDue(bool all);
-  void DestroyNow(GameObject& object);
+  // Destruction in two steps: Doom runs the callbacks and makes Refs absent; ReleaseDoomed
+  // unlinks and frees every doomed object at once (one pass per parent and scene).
+  void Doom(GameObject& object);
+  void ReleaseDoomed();
   void DestroyComponentNow(Component& component);
+  void EndRoutine(RoutineEntry& entry);
+  void SupersedePendingLoads();
+  static World* WorldOf(Object& target);
   void CompactLists();
   void RunSceneLoads();
   std::string FinishLoad(PendingLoad& load);
@@ -244,7 +246,8 @@ class World {
   std::vector<std::unique_ptr<GameObject>> objects_;  // creation order
   std::vector<Component*> components_;               // creation order; null once destroyed
   std::vector<Ref<Component>> startQueue_;
-  std::vector<PendingDestroy> pendingDestroy_;
+  std::vector<Ref<Object>> pendingDestroy_;
+  std::vector<GameObject*> doomed_;
   std::vector<RoutineEntry> routines_;
   std::vector<InvokeEntry> invokes_;
   uint64_t nextRoutineId_ = 1;
@@ -255,6 +258,7 @@ class World {
   Scene* keptScene_ = nullptr;  // objects kept across loads
   int nextSceneHandle_ = 1;
   std::vector<PendingLoad> pendingLoads_;
+  std::vector<std::shared_ptr<SceneLoad>> supersededLoads_;
   std::vector<std::pair<int, std::function<void(Scene&)>>> sceneListeners_;
   int nextListenerId_ = 1;
   std::string lastSceneError_;
@@ -262,6 +266,7 @@ class World {
   std::vector<std::pair<std::type_index, std::unique_ptr<WorldSystem>>> systems_;
   bool quitRequested_ = false;
   bool shutDown_ = false;
+  bool inFrame_ = false;
 };
 
 // Game-code forms that act on the current world.

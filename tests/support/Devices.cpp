@@ -50,6 +50,7 @@ engine::World& Devices::AddDevice() {
 void Devices::Step() {
   for (size_t i = 0; i < worlds_.size(); ++i) {
     worlds_[i]->Step(options_.frameTime);
+    engine::World::Scope scope(*worlds_[i]);  // a pump acts for the device that just stepped
     for (auto& pump : pumps_) pump(int(i));
   }
   ++rounds_;
