@@ -110,7 +110,7 @@ void World::Step(float frameTime) {
   clock_.deltaTime = std::min(frameTime, clock_.maximumDeltaTime) * clock_.timeScale;
   clock_.time += clock_.deltaTime;
 
-  for (auto& [type, system] : systems_) system->FrameBegin();
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i].second->FrameBegin();  // a handler may add a system
 
   const double step = clock_.fixedDeltaTime;
   while (step > 0 && clock_.fixedTime + step <= clock_.time + 1e-9) {
@@ -125,7 +125,7 @@ void World::Step(float frameTime) {
 
   RunPendingStarts();
   ForEachRunning([](Component& c) { c.OnLateUpdate(); });
-  for (auto& [type, system] : systems_) system->LateFrame();
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i].second->LateFrame();
 
   RunPendingStarts();
   ForEachRunning([](Component& c) { c.OnGui(); });
@@ -135,14 +135,14 @@ void World::Step(float frameTime) {
   inFrame_ = false;
   RunSceneLoads();
   CompactLists();
-  for (auto& [type, system] : systems_) system->FrameEnd();
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i].second->FrameEnd();
 }
 
 void World::PhysicsPhase(float step) {
   clock_.inPhysicsStep = true;
   RunPendingStarts();
   ForEachRunning([](Component& c) { c.OnPhysicsStep(); });
-  for (auto& [type, system] : systems_) system->PhysicsStep(step);
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i].second->PhysicsStep(step);
   clock_.physicsSteps++;
   ResumeRoutines(WaitKind::PhysicsStep);
   clock_.inPhysicsStep = false;

@@ -36,8 +36,9 @@ struct Registry {
   std::map<uint16_t, std::shared_ptr<Listener>> listeners;
   uint16_t nextFreePort = 50000;
   static Registry& Instance() {
-    static Registry registry;
-    return registry;
+    // Never destroyed: a transport that outlives static destruction may still unregister.
+    static Registry* registry = new Registry;
+    return *registry;
   }
 };
 

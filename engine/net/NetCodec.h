@@ -63,10 +63,17 @@ struct NetCodec<float> {
   static bool Read(NetReader& r, float& out) { return out = r.ReadFloat(), r.ok(); }
 };
 
+// An enum travels as its underlying integer, refused when out of that type's range.
 template <class E>
 struct NetCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
-  static void Write(NetWriter& w, E v) { w.WriteInt(int32_t(v)); }
-  static bool Read(NetReader& r, E& out) { return out = E(r.ReadInt()), r.ok(); }
+  using U = std::underlying_type_t<E>;
+  static void Write(NetWriter& w, E v) { NetCodec<U>::Write(w, U(v)); }
+  static bool Read(NetReader& r, E& out) {
+    U raw{};
+    if (!NetCodec<U>::Read(r, raw)) return false;
+    out = E(raw);
+    return true;
+  }
 };
 
 template <>

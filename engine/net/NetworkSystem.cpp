@@ -488,9 +488,9 @@ bool NetworkSystem::ApplySpawn(NetReader& r) {
   std::vector<NetReader> states;
   for (size_t i = 0; i < count && r.ok(); ++i) states.push_back(r.ReadBlock());
   if (!r.ok() || !r.AtEnd() || netId == 0) return false;
-  if (!math::IsFinite(position) || !std::isfinite(rotation.w) || !std::isfinite(rotation.x) ||
-      !std::isfinite(rotation.y) || !std::isfinite(rotation.z))
-    return false;
+  float rotationLength2 = glm::dot(rotation, rotation);
+  if (!math::IsFinite(position) || !std::isfinite(rotationLength2) || rotationLength2 < 0.25f || rotationLength2 > 4.f)
+    return false;  // a pose a server could not have sent
   if (spawned_.count(netId)) return true;  // spawned twice: the first copy stands
 
   NetworkIdentity* identity = nullptr;

@@ -20,8 +20,9 @@ VANTOR_COMPONENT(NetProbe, engine::net::NetworkBehaviour);
 VANTOR_COMPONENT(NetProbeKind, NetProbe);
 VANTOR_COMPONENT(NetMover, engine::net::NetworkBehaviour);
 
-uint16_t FreeUdpPort() {
-  int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+namespace {
+uint16_t FreePort(int type) {
+  int fd = ::socket(AF_INET, type, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -32,6 +33,10 @@ uint16_t FreeUdpPort() {
   ::close(fd);
   return ntohs(a.sin_port);
 }
+}  // namespace
+
+uint16_t FreeUdpPort() { return FreePort(SOCK_DGRAM); }
+uint16_t FreeTcpPort() { return FreePort(SOCK_STREAM); }
 
 namespace {
 void Write(const std::filesystem::path& file, const std::string& text) {

@@ -59,8 +59,9 @@ class NetMover : public engine::net::NetworkBehaviour {
   SyncVar<engine::Vec3> Position{this, engine::Vec3(0)};  // bit 1
 };
 
-// Picks a UDP port nobody uses right now on 127.0.0.1.
+// A UDP or TCP port nobody uses right now on 127.0.0.1 (bound to port 0, noted, closed again).
 uint16_t FreeUdpPort();
+uint16_t FreeTcpPort();
 
 struct NetDevicesOptions {
   int count = 2;

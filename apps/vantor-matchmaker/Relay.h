@@ -1,0 +1,114 @@
+#pragma once
+// Relay: carries a match's game traffic (ENet over UDP) between its host and clients that
+// cannot reach the host directly. One thread polls every relay socket.
+//
+// Registration (the relay port, --relay-port)
+//   The host sends, from the very UDP socket its game uses (so its NAT mapping is the one the
+//   game traffic takes), one ASCII datagram with no terminator:
+//       VRLY1 HOST <networkId> <hostToken>
+//   networkId in decimal, hostToken the 64 hex digits the create answer gave; single spaces.
+//   It repeats it every ~2 s as a keepalive. With the right token the relay records the
+//   datagram's source address as the match's host address (a later registration moves it) and
+//   answers to that address:
+//       VRLY1 OK <networkId>
+//   Anything else (wrong token, unknown match, another shape) is ignored without an answer.
+//   The answer reaches the game's socket; ENet drops it (its peer id field reads 1618), and a
+//   transport that wants to know it is registered can pick it out first.
+//
+// Allocations (one UDP port per joined client)
+//   Each granted join opens a fresh socket on an ephemeral port P; the join answer sends the
+//   client to public-address:P. At P:
+//   - a datagram from the host address goes, unchanged, to the client address;
+//   - a datagram from any other address is the client's: the first one fixes the client
+//     address, later ones from elsewhere are dropped; it goes, unchanged, to the host address.
+//   Datagrams with nowhere to go yet (no host registered, no client learned) are dropped.
+//   So the host sees each relayed client as its own peer (relay:P), and the client talks to
+//   relay:P as if it were the host; ENet runs through it unmodified.
+//   An allocation closes when its client has sent nothing for the idle time (counted from its
+//   opening), or when its match is dropped or expires. A match holds at most its size in
+//   allocations, and the relay at most maxAllocations in all.
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "apps/vantor-matchmaker/MatchRegistry.h"
+
+namespace matchmaker {
+
+// A UDP endpoint, IPv4 or IPv6.
+struct Endpoint {
+  sockaddr_storage address{};
+  socklen_t length = 0;
+  bool operator==(const Endpoint& other) const;
+  std::string ToString() const;
+};
+
+class Relay {
+ public:
+  struct Options {
+    std::string bindAddress = "0.0.0.0";  // a numeric address
+    int port = 9000;                      // 0: any free port
+    SteadyClock::duration idle = std::chrono::seconds(60);
+    size_t maxAllocations = 1000;
+  };
+
+  Relay(const MatchRegistry& registry, Options options);
+  ~Relay();
+  Relay(const Relay&) = delete;
+  Relay& operator=(const Relay&) = delete;
+
+  // Binds the registration socket; false with the reason when it cannot.
+  bool Open(std::string& error);
+  int port() const { return port_; }
+  // Starts and stops the relay thread. Stop closes every socket.
+  void Start();
+  void Stop();
+
+  struct Allocated {
+    uint16_t port = 0;     // 0 when refused
+    std::string refusal;   // why, for the join's answer
+  };
+  // A fresh allocation for a client of the match, which may hold maxForMatch of them.
+  Allocated Allocate(uint64_t networkId, int maxForMatch);
+  // Forgets the match's host and closes its allocations.
+  void CloseMatch(uint64_t networkId);
+
+ private:
+  struct Allocation {
+    uint64_t networkId = 0;
+    uint16_t port = 0;
+    std::optional<Endpoint> client;
+    SteadyClock::time_point lastClient;
+  };
+
+  void Run();
+  void Wake();
+  void ReadRegistrations();
+  void ReadAllocation(int fd, Allocation& allocation, SteadyClock::time_point now);
+  void CloseIdle(SteadyClock::time_point now);
+  void CloseAllocation(std::map<int, Allocation>::iterator it, const char* why);
+  int OpenSocket(int port, std::string& error) const;
+
+  const MatchRegistry& registry_;
+  const Options options_;
+  Endpoint bind_;
+  int registrationFd_ = -1;
+  int wakeFd_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+  std::atomic<bool> stopping_{false};
+
+  std::mutex mutex_;  // taken before the registry's, never after
+  std::map<uint64_t, Endpoint> hosts_;
+  std::map<int, Allocation> allocations_;  // by socket
+};
+
+}  // namespace matchmaker

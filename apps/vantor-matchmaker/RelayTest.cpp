@@ -1,0 +1,306 @@
+// The matchmaker's UDP relay end to end: plain UDP sockets play the host and the clients of a
+// match created and joined over HTTP on the real program.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/MatchmakerProcess.h"
+
+namespace {
+
+using nlohmann::json;
+using support::HttpAnswer;
+using support::MatchmakerProcess;
+
+// A UDP socket on 127.0.0.1 and a free port.
+class UdpSocket {
+ public:
+  UdpSocket() {
+    fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd_, reinterpret_cast<sockaddr*>(&at), sizeof at);
+  }
+  ~UdpSocket() { close(fd_); }
+  UdpSocket(const UdpSocket&) = delete;
+  UdpSocket& operator=(const UdpSocket&) = delete;
+
+  void SendTo(int port, const std::string& bytes) const {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(uint16_t(port));
+    sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+  }
+
+  struct Datagram {
+    std::string bytes;
+    int fromPort = 0;
+  };
+  // The next datagram, or nothing after the wait.
+  std::optional<Datagram> Receive(int waitMs = 2000) const {
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, waitMs) <= 0) return std::nullopt;
+    char buffer[65536];
+    sockaddr_in from{};
+    socklen_t length = sizeof from;
+    ssize_t n = recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
+    if (n < 0) return std::nullopt;
+    return Datagram{std::string(buffer, size_t(n)), ntohs(from.sin_port)};
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// How long a test waits to be sure a datagram is not coming.
+constexpr int kSilenceMs = 250;
+
+struct Match {
+  uint64_t id = 0;
+  std::string token;
+};
+
+Match Create(const MatchmakerProcess& service, int size = 4) {
+  HttpAnswer answer = service.Call("POST", "/matches", json{{"name", "Relayed"}, {"size", size}}.dump());
+  EXPECT_EQ(answer.status, 200) << answer.text;
+  return {answer.body.value("networkId", uint64_t(0)), answer.body.value("hostToken", std::string())};
+}
+
+// The relay port the join answers, 0 when it is refused.
+int Join(const MatchmakerProcess& service, const Match& match) {
+  HttpAnswer answer = service.Call("POST", "/matches/" + std::to_string(match.id) + "/join", "{}");
+  EXPECT_EQ(answer.status, 200) << answer.text;
+  return answer.body.value("port", 0);
+}
+
+std::string Registration(uint64_t id, const std::string& token) {
+  return "VRLY1 HOST " + std::to_string(id) + " " + token;
+}
+
+// Registers the socket as the match's host and waits for the relay's acknowledgement.
+bool Register(const UdpSocket& host, const MatchmakerProcess& service, const Match& match) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    host.SendTo(service.relayPort(), Registration(match.id, match.token));
+    auto answer = host.Receive(1000);
+    if (answer && answer->bytes == "VRLY1 OK " + std::to_string(match.id) && answer->fromPort == service.relayPort())
+      return true;
+  }
+  return false;
+}
+
+class MatchmakerRelay : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(service.ok()) << service.Logs(); }
+  MatchmakerProcess service;
+};
+
+TEST_F(MatchmakerRelay, CarriesDatagramsBothWaysUnchanged) {
+  Match match = Create(service);
+  UdpSocket host, client;
+  ASSERT_TRUE(Register(host, service, match)) << service.Logs();
+  const int port = Join(service, match);
+  ASSERT_GT(port, 0);
+
+  std::string payloads[] = {std::string("\x00\x01\xff\xfe hello", 10), std::string(1400, '\x5a'), "x"};
+  for (int i = 0; i < 1400; ++i) payloads[1][size_t(i)] = char(i * 7);
+  for (const std::string& bytes : payloads) {
+    client.SendTo(port, bytes);
+    auto atHost = host.Receive();
+    ASSERT_TRUE(atHost) << service.Logs();
+    EXPECT_EQ(atHost->bytes, bytes);
+    EXPECT_EQ(atHost->fromPort, port);
+
+    const std::string reply = "re:" + bytes;
+    host.SendTo(port, reply);
+    auto atClient = client.Receive();
+    ASSERT_TRUE(atClient) << service.Logs();
+    EXPECT_EQ(atClient->bytes, reply);
+    EXPECT_EQ(atClient->fromPort, port);
+  }
+}
+
+TEST_F(MatchmakerRelay, IgnoresRegistrationsThatDoNotProveTheHost) {
+  Match match = Create(service);
+  Match other = Create(service);
+  std::string upper = match.token;
+  for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+  const std::string id = std::to_string(match.id);
+  const std::string forged[] = {
+      Registration(match.id, other.token),
+      Registration(match.id, std::string(64, '0')),
+      Registration(match.id + 1, match.token),
+      Registration(match.id, upper),
+      Registration(match.id, match.token) + "\n",
+      Registration(match.id, match.token.substr(0, 63)),
+      "VRLY1 HOST " + id,
+      "VRLY1 HOST  " + id + " " + match.token,
+      "VRLY2 HOST " + id + " " + match.token,
+      "vrly1 host " + id + " " + match.token,
+      "VRLY1 HOST -" + id + " " + match.token,
+      "",
+  };
+  UdpSocket rogue;
+  for (const std::string& datagram : forged) rogue.SendTo(service.relayPort(), datagram);
+  EXPECT_FALSE(rogue.Receive(kSilenceMs)) << "the relay acknowledged a forged registration";
+
+  const int port = Join(service, match);
+  UdpSocket client;
+  client.SendTo(port, "before any host");
+  EXPECT_FALSE(rogue.Receive(kSilenceMs));
+
+  UdpSocket host;
+  ASSERT_TRUE(Register(host, service, match));
+  rogue.SendTo(service.relayPort(), Registration(match.id, other.token));  // trying to take over
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  client.SendTo(port, "to the host");
+  auto atHost = host.Receive();
+  ASSERT_TRUE(atHost);
+  EXPECT_EQ(atHost->bytes, "to the host");
+  EXPECT_FALSE(rogue.Receive(kSilenceMs));
+}
+
+TEST_F(MatchmakerRelay, GivesEachClientItsOwnPort) {
+  Match match = Create(service);
+  UdpSocket host, first, second;
+  ASSERT_TRUE(Register(host, service, match));
+  const int firstPort = Join(service, match);
+  const int secondPort = Join(service, match);
+  ASSERT_GT(firstPort, 0);
+  ASSERT_GT(secondPort, 0);
+  EXPECT_NE(firstPort, secondPort);
+
+  first.SendTo(firstPort, "from first");
+  second.SendTo(secondPort, "from second");
+  std::set<std::pair<std::string, int>> atHost;
+  for (int i = 0; i < 2; ++i)
+    if (auto d = host.Receive()) atHost.insert({d->bytes, d->fromPort});
+  EXPECT_EQ(atHost, (std::set<std::pair<std::string, int>>{{"from first", firstPort}, {"from second", secondPort}}));
+
+  host.SendTo(secondPort, "to second");
+  host.SendTo(firstPort, "to first");
+  auto atFirst = first.Receive();
+  auto atSecond = second.Receive();
+  ASSERT_TRUE(atFirst && atSecond);
+  EXPECT_EQ(atFirst->bytes, "to first");
+  EXPECT_EQ(atSecond->bytes, "to second");
+  EXPECT_FALSE(first.Receive(kSilenceMs));
+}
+
+TEST_F(MatchmakerRelay, AnAllocationKeepsTheClientThatSpokeFirst) {
+  Match match = Create(service);
+  UdpSocket host, client, stranger;
+  ASSERT_TRUE(Register(host, service, match));
+  const int port = Join(service, match);
+  client.SendTo(port, "hello");
+  ASSERT_TRUE(host.Receive());
+
+  stranger.SendTo(port, "let me in");
+  EXPECT_FALSE(host.Receive(kSilenceMs)) << "a stranger's datagram reached the host";
+  host.SendTo(port, "for the client");
+  auto atClient = client.Receive();
+  ASSERT_TRUE(atClient);
+  EXPECT_EQ(atClient->bytes, "for the client");
+  EXPECT_FALSE(stranger.Receive(kSilenceMs));
+}
+
+TEST_F(MatchmakerRelay, FollowsAHostThatRegistersFromANewAddress) {
+  Match match = Create(service);
+  UdpSocket oldHost, newHost, client;
+  ASSERT_TRUE(Register(oldHost, service, match));
+  const int port = Join(service, match);
+  ASSERT_TRUE(Register(newHost, service, match));
+  client.SendTo(port, "where are you");
+  auto atNew = newHost.Receive();
+  ASSERT_TRUE(atNew);
+  EXPECT_EQ(atNew->bytes, "where are you");
+  EXPECT_FALSE(oldHost.Receive(kSilenceMs));
+}
+
+TEST_F(MatchmakerRelay, HoldsNoMoreClientsThanTheMatchHasPlaces) {
+  Match match = Create(service, 2);
+  auto heartbeat = [&] {
+    return service.Call("POST", "/matches/" + std::to_string(match.id) + "/heartbeat",
+                        json{{"hostToken", match.token}, {"currentSize", 1}}.dump())
+        .status;
+  };
+  EXPECT_GT(Join(service, match), 0);
+  ASSERT_EQ(heartbeat(), 200);  // the host says the first joiner never arrived
+  EXPECT_GT(Join(service, match), 0);
+  ASSERT_EQ(heartbeat(), 200);
+  HttpAnswer refused = service.Call("POST", "/matches/" + std::to_string(match.id) + "/join", "{}");
+  EXPECT_EQ(refused.status, 503) << refused.text;
+  EXPECT_FALSE(refused.body.value("error", "").empty());
+  // The refused join gave its place back.
+  EXPECT_EQ(service.Call("GET", "/matches").body["matches"][0].value("currentSize", -1), 1);
+}
+
+TEST_F(MatchmakerRelay, ADroppedMatchStopsRelaying) {
+  Match match = Create(service);
+  UdpSocket host, client;
+  ASSERT_TRUE(Register(host, service, match));
+  const int port = Join(service, match);
+  client.SendTo(port, "one");
+  ASSERT_TRUE(host.Receive());
+
+  ASSERT_EQ(service.Call("DELETE", "/matches/" + std::to_string(match.id), json{{"hostToken", match.token}}.dump())
+                .status,
+            200);
+  client.SendTo(port, "two");
+  EXPECT_FALSE(host.Receive(kSilenceMs));
+  host.SendTo(service.relayPort(), Registration(match.id, match.token));
+  EXPECT_FALSE(host.Receive(kSilenceMs)) << "a dropped match can still be registered";
+}
+
+TEST(MatchmakerRelayTimers, IdleAllocationsAndExpiredMatchesClose) {
+  MatchmakerProcess service({"--expiry-seconds", "1", "--relay-idle-seconds", "0.5"});
+  ASSERT_TRUE(service.ok()) << service.Logs();
+  Match match = Create(service);
+  UdpSocket host, talker, quiet;
+  ASSERT_TRUE(Register(host, service, match));
+  const int talkerPort = Join(service, match);
+  const int quietPort = Join(service, match);
+  quiet.SendTo(quietPort, "once");
+  ASSERT_TRUE(host.Receive());
+
+  // The talker keeps its port; the quiet one's idles out. The host keeps the match alive.
+  for (int i = 0; i < 10; ++i) {
+    talker.SendTo(talkerPort, "still here");
+    ASSERT_TRUE(host.Receive()) << "round " << i << "\n" << service.Logs();
+    ASSERT_EQ(service.Call("POST", "/matches/" + std::to_string(match.id) + "/heartbeat",
+                           json{{"hostToken", match.token}, {"currentSize", 3}}.dump())
+                  .status,
+              200);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  quiet.SendTo(quietPort, "anyone?");
+  EXPECT_FALSE(host.Receive(kSilenceMs)) << "an idle allocation still relays";
+
+  // Now the host falls silent over HTTP: the match expires and takes its ports with it.
+  bool expired = false;
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+  while (!expired && std::chrono::steady_clock::now() < giveUp) {
+    talker.SendTo(talkerPort, "ping");
+    expired = !host.Receive(kSilenceMs);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(expired) << service.Logs();
+  const std::string logs = service.Logs();
+  EXPECT_NE(logs.find("closed: idle"), std::string::npos) << logs;
+  EXPECT_NE(logs.find("closed: its match closed"), std::string::npos) << logs;
+}
+
+}  // namespace

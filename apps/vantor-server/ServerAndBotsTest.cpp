@@ -1,0 +1,100 @@
+// The headless server and bots as real processes on 127.0.0.1: by address, and through the
+// matchmaker and its relay.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <set>
+#include <thread>
+
+#include "tests/support/MatchmakerProcess.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/NetFixture.h"
+
+namespace {
+
+using support::ChildProcess;
+
+const std::string kServer = VANTOR_APPS_DIR "/vantor-server/vantor-server";
+const std::string kBot = VANTOR_APPS_DIR "/vantor-bot/vantor-bot";
+
+nlohmann::json LastJsonLine(const std::string& out) {
+  size_t end = out.find_last_not_of('\n');
+  if (end == std::string::npos) return nullptr;
+  size_t start = out.rfind('\n', end);
+  std::string line = out.substr(start == std::string::npos ? 0 : start + 1, end + 1);
+  return nlohmann::json::parse(line, nullptr, false);
+}
+
+void ExpectBotsJoined(std::vector<std::unique_ptr<ChildProcess>>& bots, ChildProcess& server) {
+  std::set<std::string> ids;
+  for (auto& bot : bots) {
+    int status = bot->Wait(std::chrono::seconds(40));
+    nlohmann::json seen = LastJsonLine(bot->Stdout());
+    EXPECT_EQ(status, 0) << bot->Stderr() << "\n--- server:\n" << server.Stderr();
+    ASSERT_TRUE(seen.is_object()) << bot->Stdout();
+    EXPECT_EQ(seen.value("connected", false), true) << seen.dump();
+    EXPECT_EQ(seen.value("sharedState", false), true) << seen.dump();
+    EXPECT_GE(seen.value("objects", 0), 1) << seen.dump();
+    ids.insert(seen.value("connectionId", ""));
+  }
+  EXPECT_EQ(ids.size(), bots.size()) << "every bot has a connection ID of its own";
+  EXPECT_EQ(ids.count(""), 0u);
+}
+
+TEST(ServerAndBots, ThreeBotsPlayTenSecondsOnAServerReachedByAddress) {
+  support::TempFolder data("vantor-e2e");
+  uint16_t port = support::FreeUdpPort();
+  ChildProcess server({kServer, "--level", "zombieland", "--port", std::to_string(port), "--max-players", "8",
+                       "--data", (data.path() / "server").string()});
+  ASSERT_TRUE(server.started());
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  std::vector<std::unique_ptr<ChildProcess>> bots;
+  for (int i = 1; i <= 3; ++i)
+    bots.push_back(std::make_unique<ChildProcess>(std::vector<std::string>{
+        kBot, "--connect", "127.0.0.1:" + std::to_string(port), "--name", "bot" + std::to_string(i), "--seconds", "10",
+        "--data", (data.path() / ("bot" + std::to_string(i))).string()}));
+  ExpectBotsJoined(bots, server);
+  EXPECT_EQ(server.Stop(), 0) << "SIGTERM stops the server cleanly\n" << server.Stderr();
+  EXPECT_NE(server.Stderr().find("Connection 3 joined"), std::string::npos) << server.Stderr();
+}
+
+TEST(ServerAndBots, BotsFindTheServerByNameThroughTheMatchmakerAndItsRelay) {
+  support::MatchmakerProcess matchmaker;
+  ASSERT_TRUE(matchmaker.ok()) << matchmaker.Logs();
+  support::TempFolder data("vantor-e2e");
+  uint16_t port = support::FreeUdpPort();
+  ChildProcess server({kServer, "--level", "zombieland", "--port", std::to_string(port), "--max-players", "4",
+                       "--name", "Camp Kilo", "--matchmaker", matchmaker.url(), "--data",
+                       (data.path() / "server").string()});
+  ASSERT_TRUE(server.started());
+  std::vector<std::unique_ptr<ChildProcess>> bots;
+  for (int i = 1; i <= 2; ++i)
+    bots.push_back(std::make_unique<ChildProcess>(
+        std::vector<std::string>{kBot, "--match", "Camp Kilo", "--matchmaker", matchmaker.url(), "--seconds", "8",
+                                 "--data", (data.path() / ("bot" + std::to_string(i))).string()}));
+  ExpectBotsJoined(bots, server);
+  EXPECT_NE(server.Stderr().find("Create match succeeded"), std::string::npos) << server.Stderr();
+  EXPECT_EQ(server.Stop(), 0) << server.Stderr();
+}
+
+TEST(ServerAndBots, RefuseArgumentsTheyDoNotKnow) {
+  struct Case {
+    std::vector<std::string> argv;
+  };
+  const Case cases[] = {
+      {{kServer, "--port", "seventy"}},
+      {{kServer, "--max-players", "0"}},
+      {{kServer, "--bogus"}},
+      {{kBot, "--seconds", "3"}},
+      {{kBot, "--connect", "nohost"}},
+      {{kBot, "--match", "Camp"}},
+  };
+  for (const Case& c : cases) {
+    ChildProcess p(c.argv);
+    EXPECT_EQ(p.Wait(std::chrono::seconds(10)), 2) << c.argv[1] << " " << p.Stderr();
+    EXPECT_NE(p.Stderr().find("usage"), std::string::npos) << p.Stderr();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+// vantor-server: a headless host. Its own client has no player, so calls on all clients still
+// run on this world and the game logic is the same as on a phone that hosts.
+//
+//   vantor-server --level zombieland --port 7777 --max-players 8 [--name N]
+//                 [--matchmaker URL] [--data DIR] [--assets DIR] [--tick-rate 30] [--send-rate 30]
+//
+// With --matchmaker the game is advertised there under --name and reached through its relay;
+// without, it is reachable by address. Logs go to stderr; SIGINT and SIGTERM stop it cleanly.
+#include <cstdio>
+
+#include "apps/common/AppOptions.h"
+#include "apps/common/HeadlessDevice.h"
+#include "engine/core/World.h"
+#include "game/net/GameNetwork.h"
+
+int main(int argc, char** argv) {
+  apps::AppOptions options;
+  std::string error;
+  if (!options.Parse(argc, argv,
+                     {"--level", "--port", "--max-players", "--name", "--matchmaker", "--data", "--assets",
+                      "--tick-rate", "--send-rate"},
+                     {}, error)) {
+    std::fprintf(stderr,
+                 "vantor-server: %s\nusage: vantor-server --level zombieland --port 7777 --max-players 8 [--name N] "
+                 "[--matchmaker URL] [--data DIR] [--assets DIR] [--tick-rate 30] [--send-rate 30]\n",
+                 error.c_str());
+    return 2;
+  }
+  auto port = options.Number("--port", 7777, 1, 65535);
+  auto maxPlayers = options.Number("--max-players", 8, 1, 64);
+  auto tickRate = options.Number("--tick-rate", 30, 1, 240);
+  auto sendRate = options.Number("--send-rate", 30, 1, 240);
+  if (!port || !maxPlayers || !tickRate || !sendRate) {
+    std::fprintf(stderr,
+                 "vantor-server: --port (1-65535), --max-players (1-64), --tick-rate and --send-rate (1-240) take "
+                 "whole numbers\nusage: vantor-server --level zombieland --port 7777 --max-players 8 [--name N] "
+                 "[--matchmaker URL] [--data DIR] [--assets DIR] [--tick-rate 30] [--send-rate 30]\n");
+    return 2;
+  }
+  std::string level = options.Text("--level", "zombieland");
+  std::string matchmaker = options.Text("--matchmaker");
+
+  engine::WorldOptions worldOptions;
+  worldOptions.dataFolder = options.Text("--data");
+  worldOptions.assetsFolder = options.Text("--assets");
+  engine::World world(worldOptions);
+  const float frame = 1.f / float(*tickRate);
+  if (!apps::BootToMainMenu(world, frame)) return 1;
+
+  {
+    engine::World::Scope scope(world);
+    auto* network = world.FindObjectOfType<game::GameNetwork>();
+    if (!network) {
+      std::fprintf(stderr, "vantor-server: the main menu has no GameNetwork\n");
+      return 1;
+    }
+    network->NetworkPort = int(*port);
+    network->MaxConnections = int(*maxPlayers) + 1;  // the server's own client takes a place too
+    network->MaxPlayer = int(*maxPlayers) + 1;
+    network->AutoCreatePlayer = false;
+    network->SendRate = float(*sendRate);
+    if (options.Has("--name")) network->ServerName = options.Text("--name");
+    if (!matchmaker.empty()) network->MatchmakerUrl = matchmaker;
+    network->HostGame(level, !matchmaker.empty());
+  }
+
+  apps::StopOnSignals();
+  engine::net::NetworkSystem& net = engine::net::NetworkSystem::Of(world);
+  int framesWithoutServer = 0;
+  bool failed = false;
+  apps::RunAtFixedRate(world, float(*tickRate), [&] {
+    // Hosting by address starts at once; through the matchmaker it waits for the match.
+    framesWithoutServer = net.serverActive() ? 0 : framesWithoutServer + 1;
+    if (framesWithoutServer > int(*tickRate) * 15) {
+      std::fprintf(stderr, "vantor-server: the game could not be hosted\n");
+      failed = true;
+      return false;
+    }
+    if (!world.lastSceneError().empty()) {
+      failed = true;
+      return false;
+    }
+    return true;
+  });
+
+  {
+    engine::World::Scope scope(world);
+    if (auto* network = world.FindObjectOfType<game::GameNetwork>()) network->Disconnect();
+  }
+  for (int i = 0; i < 5; ++i) world.Step(frame);  // the goodbyes and the match drop leave
+  world.Shutdown();
+  return failed ? 1 : 0;
+}

@@ -1,0 +1,9 @@
+#pragma once
+// CharacterHUDCanvas: the heads-up display of the local character.
+#include "engine/content/ComponentRegistry.h"
+
+namespace game {
+
+class CharacterHUDCanvas : public engine::Component {};
+
+}  // namespace game

@@ -1,0 +1,7 @@
+#include "game/items/ItemBackpack.h"
+
+namespace game {
+
+VANTOR_COMPONENT(ItemBackpack, ItemData);
+
+}  // namespace game

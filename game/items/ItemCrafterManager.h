@@ -1,0 +1,9 @@
+#pragma once
+// ItemCrafterManager: the crafting manager.
+#include "engine/content/ComponentRegistry.h"
+
+namespace game {
+
+class ItemCrafterManager : public engine::Component {};
+
+}  // namespace game

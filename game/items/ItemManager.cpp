@@ -1,0 +1,7 @@
+#include "game/items/ItemManager.h"
+
+namespace game {
+
+VANTOR_COMPONENT(ItemManager, engine::Component);
+
+}  // namespace game

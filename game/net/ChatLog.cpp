@@ -1,0 +1,7 @@
+#include "game/net/ChatLog.h"
+
+namespace game {
+
+VANTOR_COMPONENT(ChatLog, engine::net::NetworkBehaviour);
+
+}  // namespace game

@@ -1,0 +1,7 @@
+#include "game/net/PlayersManager.h"
+
+namespace game {
+
+VANTOR_COMPONENT(PlayersManager, engine::net::NetworkBehaviour);
+
+}  // namespace game

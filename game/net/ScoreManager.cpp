@@ -1,0 +1,7 @@
+#include "game/net/ScoreManager.h"
+
+namespace game {
+
+VANTOR_COMPONENT(ScoreManager, engine::net::NetworkBehaviour);
+
+}  // namespace game

@@ -1,0 +1,7 @@
+#include "game/world/EnvironmentManager.h"
+
+namespace game {
+
+VANTOR_COMPONENT(EnvironmentManager, engine::net::NetworkBehaviour);
+
+}  // namespace game
