@@ -454,14 +454,7 @@ bool NetworkSystem::HandleClientMessage(NetReader& r) {
       if (!r.ok() || !r.AtEnd()) return false;
       NetworkIdentity* identity = FindLocalObject(netId);
       if (!identity) return true;
-      if (GameObject* old = localPlayer_.get())
-        if (auto* oldIdentity = old->GetComponent<NetworkIdentity>(); oldIdentity && oldIdentity != identity)
-          oldIdentity->isLocalPlayer_ = false;
-      identity->isLocalPlayer_ = true;
-      identity->hasAuthority_ = true;
-      localPlayer_ = &identity->gameObject();
-      for (auto& b : identity->behaviours_)
-        if (b) b->OnStartLocalPlayer();
+      if (localPlayer_.get() != &identity->gameObject()) BecomeLocalPlayer(*identity);
       return true;
     }
     default:
@@ -539,12 +532,20 @@ bool NetworkSystem::ApplySpawn(NetReader& r) {
   spawned_[netId] = identity;
   for (auto& b : identity->behaviours_)
     if (b) b->OnStartClient();
-  if (localPlayer) {
-    localPlayer_ = &identity->gameObject();
-    for (auto& b : identity->behaviours_)
-      if (b) b->OnStartLocalPlayer();
-  }
+  if (localPlayer) BecomeLocalPlayer(*identity);
   return true;
+}
+
+void NetworkSystem::BecomeLocalPlayer(NetworkIdentity& identity) {
+  // One local player at a time: the one it replaces stops being controlled from here.
+  if (GameObject* old = localPlayer_.get())
+    if (auto* oldIdentity = old->GetComponent<NetworkIdentity>(); oldIdentity && oldIdentity != &identity)
+      oldIdentity->isLocalPlayer_ = false;
+  identity.isLocalPlayer_ = true;
+  identity.hasAuthority_ = true;
+  localPlayer_ = &identity.gameObject();
+  for (auto& b : identity.behaviours_)
+    if (b) b->OnStartLocalPlayer();
 }
 
 void NetworkSystem::ClientDestroyAll() {

@@ -177,6 +177,7 @@ class NetworkSystem : public WorldSystem {
   void AssignSceneIds(Scene& scene);
   void SpawnSceneObjects();
   bool ApplySpawn(NetReader& r);
+  void BecomeLocalPlayer(NetworkIdentity& identity);
   void ClientDestroyAll();
   void CloseMalformed(int peer, const std::string& why);
   Connection* Find(int connection);

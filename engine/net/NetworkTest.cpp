@@ -262,6 +262,40 @@ TEST_P(HostAndClients, AGameForOneDeviceTakesNobodyElse) {
   EXPECT_EQ(net.Players(0).size(), 1u);
 }
 
+TEST_P(HostAndClients, ReplacingAPlayerHandsTheNewObjectToItsClient) {
+  NetDevices net(Options(3));
+  ASSERT_TRUE(net.HostAndJoinAll());
+  NetProbe* before = LocalPlayer(net, 1);
+  ASSERT_NE(before, nullptr);
+  int connection = net.net(1).connectionId();
+  GameObject* crate = nullptr;
+  {
+    World::Scope scope(net[0]);
+    crate = engine::Instantiate(engine::LoadPrefab("templates/NetCrate"), {4, 0, 4}, engine::math::Identity());
+    ASSERT_TRUE(net.net(0).ReplacePlayerForConnection(connection, *crate));
+  }
+  uint32_t id = crate->GetComponent<NetProbe>()->netId();
+  EXPECT_EQ(net.net(0).PlayerOf(connection), crate);
+  ASSERT_TRUE(net.devices().StepUntil([&] { return LocalPlayer(net, 1) && LocalPlayer(net, 1)->netId() == id; }, 120));
+  EXPECT_TRUE(LocalPlayer(net, 1)->hasAuthority());
+  EXPECT_FALSE(before->isLocalPlayer()) << "the old player is no longer the one it controls";
+  ASSERT_NE(net.ProbeWithNetId(2, id), nullptr);
+  EXPECT_FALSE(net.ProbeWithNetId(2, id)->isLocalPlayer()) << "nobody else controls it";
+  // Its new owner's commands run; another client's do not.
+  {
+    World::Scope scope(net[1]);
+    LocalPlayer(net, 1)->Cmd<&NetProbe::CmdHit>(30);
+  }
+  {
+    World::Scope scope(net[2]);
+    net.ProbeWithNetId(2, id)->Cmd<&NetProbe::CmdHit>(30);
+  }
+  ASSERT_TRUE(net.devices().StepUntil([&] { return crate->GetComponent<NetProbe>()->commands == 1; }, 60));
+  net.devices().Step(4);
+  EXPECT_EQ(crate->GetComponent<NetProbe>()->commands, 1);
+  EXPECT_EQ(crate->GetComponent<NetProbe>()->HP.get(), 70);
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, HostAndClients, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? std::string("Enet") : std::string("InProcess"); });
 
