@@ -2,6 +2,7 @@
 //
 //   BM_OneChangedIntOn1000Objects    every tick each of 1,000 spawned objects changes one int
 //   BM_64ClientsSee64MovingObjects   64 clients, each receiving 64 objects' new positions
+//   BM_ServerTickWith10000IdleObjects a server tick with 0 or 10,000 spawned objects changing nothing
 // Counters: bytes_per_tick / bytes_per_client_per_s (what the server put on the wire), and the
 // time column is the server's frame alone (the clients' frames are not timed).
 #include <benchmark/benchmark.h>
@@ -84,6 +85,18 @@ void BM_64ClientsSee64MovingObjects(benchmark::State& state) {
   state.counters["packets_per_client_per_s"] = double(net.net(0).stats().packetsSent) / 64.0 / seconds;
 }
 BENCHMARK(BM_64ClientsSee64MovingObjects)->Arg(60)->Arg(30)->Unit(benchmark::kMicrosecond)->Iterations(600);
+
+// 10,000 spawned objects that change nothing: what a server tick costs with them around.
+void BM_ServerTickWith10000IdleObjects(benchmark::State& state) {
+  NetDevices net({2, false});
+  if (!net.HostAndJoinAll()) return state.SkipWithError("could not join");
+  SpawnMany(net, "templates/NetCrate", int(state.range(0)));
+  for (int i = 0; i < 10; ++i) net.devices().Step();
+  net.net(0).ResetStats();
+  for (auto _ : state) net[0].Step(kTick);
+  state.counters["bytes_per_tick"] = double(net.net(0).stats().bytesSent) / double(state.iterations());
+}
+BENCHMARK(BM_ServerTickWith10000IdleObjects)->Arg(0)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -167,7 +167,11 @@ class ComponentRegistry {
     auto cls = std::unique_ptr<ComponentClass>(
         new ComponentClass(std::move(name), std::type_index(typeid(T)), std::type_index(typeid(Base))));
     if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
-      cls->factory_ = [] { return std::unique_ptr<Component>(std::make_unique<T>()); };
+      cls->factory_ = [] {
+        auto made = std::make_unique<T>();
+        static_cast<Component*>(made.get())->phases_ = PhasesOf<T>();
+        return std::unique_ptr<Component>(std::move(made));
+      };
     ClassBuilder<T> builder(*cls);
     // A class without a Describe of its own has only its base's fields and messages.
     if constexpr (requires { T::Describe(builder); }) T::Describe(builder);

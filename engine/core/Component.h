@@ -26,7 +26,9 @@
 // Routines and repeating invocations end when their component is destroyed or its object is
 // deactivated; disabling the component alone does not end them.
 #include <coroutine>
+#include <cstdint>
 #include <functional>
+#include <type_traits>
 #include <string>
 #include <string_view>
 
@@ -42,6 +44,13 @@ class World;
 class Scene;
 class Collider;
 struct Collision;
+
+// The per-frame callbacks a class declares for itself; the frame skips a component for the
+// phases its class leaves to Component's empty ones (most never update), so idle objects cost
+// next to nothing.
+enum Phase : uint8_t { kPhysicsPhase = 1, kUpdatePhase = 2, kLateUpdatePhase = 4, kGuiPhase = 8, kAllPhases = 15 };
+template <class T>
+constexpr uint8_t PhasesOf();
 
 class Component : public Object {
  public:
@@ -97,6 +106,7 @@ class Component : public Object {
  private:
   friend class GameObject;
   friend class World;
+  friend class ComponentRegistry;
 
   GameObject* owner_ = nullptr;
   bool enabled_ = true;
@@ -106,8 +116,37 @@ class Component : public Object {
   bool enabledCalled_ = false;  // OnEnable ran without a matching OnDisable
   bool destroying_ = false;
   size_t slot_ = 0;  // index in the world's component list
+  uint8_t phases_ = kAllPhases;
   mutable int routineCount_ = 0;  // running routines, so most components skip the search at destruction
   mutable int invokeCount_ = 0;
 };
+
+template <class T>
+constexpr uint8_t PhasesOf() {
+  uint8_t phases = 0;
+  // &T::OnUpdate has type void (Component::*)() exactly when no class down to T declares it.
+  auto declares = [](auto member) { return !std::is_same_v<decltype(member), void (Component::*)()>; };
+  if constexpr (requires { &T::OnPhysicsStep; }) {
+    if (declares(&T::OnPhysicsStep)) phases |= kPhysicsPhase;
+  } else {
+    phases |= kPhysicsPhase;  // not visible from here: assume it does
+  }
+  if constexpr (requires { &T::OnUpdate; }) {
+    if (declares(&T::OnUpdate)) phases |= kUpdatePhase;
+  } else {
+    phases |= kUpdatePhase;
+  }
+  if constexpr (requires { &T::OnLateUpdate; }) {
+    if (declares(&T::OnLateUpdate)) phases |= kLateUpdatePhase;
+  } else {
+    phases |= kLateUpdatePhase;
+  }
+  if constexpr (requires { &T::OnGui; }) {
+    if (declares(&T::OnGui)) phases |= kGuiPhase;
+  } else {
+    phases |= kGuiPhase;
+  }
+  return phases;
+}
 
 }  // namespace engine

@@ -60,6 +60,7 @@ class GameObject final : public Object {
   T* AddComponent(Args&&... args) {
     auto component = std::make_unique<T>(std::forward<Args>(args)...);
     T* added = component.get();
+    static_cast<Component*>(added)->phases_ = PhasesOf<T>();
     Attach(std::move(component), true);
     return added;
   }

@@ -417,3 +417,32 @@ TEST(WorldsApart, DestroyGoesToTheWorldTheObjectLivesOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The frame skips classes that declare no per-frame callback; one inherited from a base counts.
+TEST(FramePhases, AnUpdateInheritedFromABaseStillRuns) {
+  struct Ticker : Component {
+    int* ticks;
+    explicit Ticker(int* t) : ticks(t) {}
+    void OnUpdate() override { ++*ticks; }
+  };
+  struct Heir : Ticker {
+    using Ticker::Ticker;
+  };
+  struct Still : Component {};
+  static_assert(engine::PhasesOf<Heir>() == engine::kUpdatePhase);
+  static_assert(engine::PhasesOf<Still>() == 0);
+  static_assert(engine::PhasesOf<Probe>() == engine::kAllPhases);
+  support::Devices devices(1);
+  World::Scope scope(devices[0]);
+  int ticks = 0;
+  GameObject* o = devices[0].CreateObject("Heir");
+  o->AddComponent<Still>();
+  o->AddComponent<Heir>(&ticks);
+  devices[0].Step(0.01f);
+  devices[0].Step(0.01f);
+  EXPECT_EQ(ticks, 2);
+}
+
+}  // namespace

@@ -119,16 +119,16 @@ void World::Step(float frameTime) {
   }
 
   RunPendingStarts();
-  ForEachRunning([](Component& c) { c.OnUpdate(); });
+  ForEachRunning(kUpdatePhase, [](Component& c) { c.OnUpdate(); });
   RunInvokes();
   ResumeRoutines(WaitKind::NextFrame);
 
   RunPendingStarts();
-  ForEachRunning([](Component& c) { c.OnLateUpdate(); });
+  ForEachRunning(kLateUpdatePhase, [](Component& c) { c.OnLateUpdate(); });
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i].second->LateFrame();
 
   RunPendingStarts();
-  ForEachRunning([](Component& c) { c.OnGui(); });
+  ForEachRunning(kGuiPhase, [](Component& c) { c.OnGui(); });
 
   ResumeRoutines(WaitKind::FrameEnd);
   DestroyDue(false);
@@ -141,7 +141,7 @@ void World::Step(float frameTime) {
 void World::PhysicsPhase(float step) {
   clock_.inPhysicsStep = true;
   RunPendingStarts();
-  ForEachRunning([](Component& c) { c.OnPhysicsStep(); });
+  ForEachRunning(kPhysicsPhase, [](Component& c) { c.OnPhysicsStep(); });
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i].second->PhysicsStep(step);
   clock_.physicsSteps++;
   ResumeRoutines(WaitKind::PhysicsStep);
@@ -149,9 +149,11 @@ void World::PhysicsPhase(float step) {
 }
 
 template <class Fn>
-void World::ForEachRunning(Fn&& fn) {
+void World::ForEachRunning(uint8_t phase, Fn&& fn) {
   // By index: components created during the pass are appended and, not yet started, skipped.
+  // The phase bytes sit side by side, so a component without this callback is never touched.
   for (size_t i = 0; i < components_.size(); ++i) {
+    if (!(phases_[i] & phase)) continue;
     Component* c = components_[i];
     if (!c || !c->started_ || c->destroying_ || !c->enabled_ || !c->owner_->activeInHierarchy_) continue;
     fn(*c);
@@ -163,6 +165,7 @@ void World::ForEachRunning(Fn&& fn) {
 void World::Register(Component& component) {
   component.slot_ = components_.size();
   components_.push_back(&component);
+  phases_.push_back(component.phases_);
 }
 
 void World::RunCreate(Component& c) {
@@ -401,7 +404,11 @@ void World::CompactLists() {
   listsDirty_ = false;
   components_.erase(std::remove(components_.begin(), components_.end(), nullptr), components_.end());
   objects_.erase(std::remove(objects_.begin(), objects_.end(), nullptr), objects_.end());
-  for (size_t i = 0; i < components_.size(); ++i) components_[i]->slot_ = i;
+  phases_.resize(components_.size());
+  for (size_t i = 0; i < components_.size(); ++i) {
+    components_[i]->slot_ = i;
+    phases_[i] = components_[i]->phases_;
+  }
   for (size_t i = 0; i < objects_.size(); ++i) objects_[i]->slot_ = i;
 }
 

@@ -216,7 +216,7 @@ class World {
 
   void PhysicsPhase(float step);
   template <class Fn>
-  void ForEachRunning(Fn&& fn);
+  void ForEachRunning(uint8_t phase, Fn&& fn);
   void ResumeRoutines(WaitKind kind);
   void Resume(RoutineEntry& entry);
   void RunInvokes();
@@ -245,6 +245,7 @@ class World {
 
   std::vector<std::unique_ptr<GameObject>> objects_;  // creation order
   std::vector<Component*> components_;               // creation order; null once destroyed
+  std::vector<uint8_t> phases_;                      // each component's Phase bits, side by side
   std::vector<Ref<Component>> startQueue_;
   std::vector<Ref<Object>> pendingDestroy_;
   std::vector<GameObject*> doomed_;
