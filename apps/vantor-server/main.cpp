@@ -11,6 +11,7 @@
 #include "apps/common/AppOptions.h"
 #include "apps/common/HeadlessDevice.h"
 #include "engine/core/World.h"
+#include "engine/net/MatchmakerClient.h"
 #include "game/net/GameNetwork.h"
 
 int main(int argc, char** argv) {
@@ -87,7 +88,12 @@ int main(int argc, char** argv) {
     engine::World::Scope scope(world);
     if (auto* network = world.FindObjectOfType<game::GameNetwork>()) network->Disconnect();
   }
-  for (int i = 0; i < 5; ++i) world.Step(frame);  // the goodbyes and the match drop leave
+  // The goodbyes leave, and the match drop reaches the matchmaker (up to two seconds).
+  auto* matchmakerClient = world.GetSystem<engine::net::MatchmakerClient>();
+  for (int i = 0; i < 5 || (matchmakerClient && matchmakerClient->Busy() && i < int(*tickRate) * 2); ++i) {
+    world.Step(frame);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000 / *tickRate));
+  }
   world.Shutdown();
   return failed ? 1 : 0;
 }

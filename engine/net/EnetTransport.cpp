@@ -111,7 +111,7 @@ class EnetTransport : public Transport {
     auto it = peers_.find(peer);
     if (it == peers_.end()) return;
     it->second->data = nullptr;
-    enet_peer_disconnect(it->second, 0);
+    enet_peer_disconnect_later(it->second, 0);  // after what is queued for it
     peers_.erase(it);
     if (host_) enet_host_flush(host_);
   }

@@ -11,12 +11,17 @@
 #include "engine/core/Ref.h"
 #include "engine/net/Wire.h"
 
+namespace engine {
+class World;
+}
+
 namespace engine::net {
 
 class NetworkIdentity;
 
-// The spawned object with this network ID on the current device, or nullptr.
+// The spawned object with this network ID on the current device (or the given one), or nullptr.
 GameObject* FindSpawned(uint32_t netId);
+GameObject* FindSpawned(World& world, uint32_t netId);
 // The network ID of an object (0 when it has no identity or is not spawned).
 uint32_t NetIdOf(const GameObject* object);
 

@@ -202,6 +202,8 @@ class NetworkBehaviour : public Component {
 
 template <class T>
 class SyncVar : public SyncVarBase {
+  static constexpr bool kIsRef = std::is_same_v<T, Ref<GameObject>>;
+
  public:
   explicit SyncVar(NetworkBehaviour* owner, T initial = T{}) : SyncVarBase(owner), value_(std::move(initial)) {}
   template <class O, class H>
@@ -210,35 +212,44 @@ class SyncVar : public SyncVarBase {
     hook_ = [owner, hook](const T& v) { (owner->*hook)(v); };
   }
 
-  const T& get() const { return value_; }
-  operator const T&() const { return value_; }
-  const T* operator->() const { return &value_; }
+  const T& get() const {
+    Resolve();
+    return value_;
+  }
+  operator const T&() const { return get(); }
+  const T* operator->() const { return &get(); }
   SyncVar& operator=(const T& v) {
     Set(v);
     return *this;
   }
   void Set(const T& v) {
+    if (get() == v) return;  // unchanged: no hook, no bit, as on the clients
     if (hook_ && !inHook_ && owner_->HostRunsHooks()) {
       inHook_ = true;
+      storedInHook_ = false;
       hook_(v);
       inHook_ = false;
+      if (storedInHook_) return;  // the hook stored what it wanted (a clamped value, say)
     }
-    if (!(value_ == v)) {
-      value_ = v;
-      owner_->SetDirtyBit(bit());
-    }
+    Store(v);
+    if (inHook_) storedInHook_ = true;
   }
 
-  void Write(NetWriter& w) const override { NetCodec<T>::Write(w, value_); }
+  void Write(NetWriter& w) const override {
+    if constexpr (kIsRef)
+      w.WriteUint(value_ ? NetIdOf(value_.get()) : netId_);
+    else
+      NetCodec<T>::Write(w, value_);
+  }
   bool ReadFull(NetReader& r) override {
     T v{};
-    if (!NetCodec<T>::Read(r, v)) return false;
+    if (!Read(r, v)) return false;
     value_ = std::move(v);
     return true;
   }
   bool ReadDelta(NetReader& r) override {
     T v{};
-    if (!NetCodec<T>::Read(r, v)) return false;
+    if (!Read(r, v)) return false;
     if (hook_) {
       inHook_ = true;
       hook_(v);
@@ -251,9 +262,32 @@ class SyncVar : public SyncVarBase {
 
  private:
   friend class NetworkBehaviour;
-  T value_;
+  void Store(const T& v) {
+    value_ = v;
+    if constexpr (kIsRef) netId_ = NetIdOf(v.get());
+    owner_->SetDirtyBit(bit());
+  }
+  bool Read(NetReader& r, T& v) {
+    if constexpr (kIsRef) {
+      // Kept as a network ID too: an object that spawns here later (a late joiner's burst
+      // comes in ID order) is found when the field is next read.
+      netId_ = r.ReadUint();
+      v = netId_ ? Ref<GameObject>(FindSpawned(owner_->world(), netId_)) : Ref<GameObject>();
+      return r.ok();
+    } else {
+      return NetCodec<T>::Read(r, v);
+    }
+  }
+  void Resolve() const {
+    if constexpr (kIsRef)
+      if (!value_ && netId_) value_ = Ref<GameObject>(FindSpawned(owner_->world(), netId_));
+  }
+
+  mutable T value_;
+  uint32_t netId_ = 0;  // a reference's network ID
   std::function<void(const T&)> hook_;
   bool inHook_ = false;
+  bool storedInHook_ = false;
 };
 
 }  // namespace engine::net

@@ -12,6 +12,11 @@
 
 namespace engine::net {
 
+namespace {
+void SendRuns(Transport& transport, int peer, Channel channel, const std::vector<uint8_t>& run, size_t cap,
+              NetworkSystem::Stats& stats);
+}  // namespace
+
 // --- set-up -------------------------------------------------------------------------------------
 
 NetworkSystem::NetworkSystem(World& world) : world_(world) {
@@ -48,7 +53,12 @@ const Prefab* NetworkSystem::FindPrefab(const std::string& assetName) const {
 }
 
 GameObject* FindSpawned(uint32_t netId) {
-  NetworkSystem* system = NetworkSystem::Current();
+  World* world = World::current();
+  return world ? FindSpawned(*world, netId) : nullptr;
+}
+
+GameObject* FindSpawned(World& world, uint32_t netId) {
+  NetworkSystem* system = world.GetSystem<NetworkSystem>();
   NetworkIdentity* identity = system ? system->FindLocalObject(netId) : nullptr;
   return identity ? &identity->gameObject() : nullptr;
 }
@@ -96,7 +106,11 @@ void NetworkSystem::StartLocalClient() {
   local->local = true;
   connections_[0] = std::move(local);
   for (auto& [id, identity] : spawned_)
-    if (identity) identity->isClient_ = true;
+    if (identity) {
+      identity->isClient_ = true;
+      for (auto& b : identity->behaviours_)
+        if (b) b->OnStartClient();
+    }
   if (events_) events_->OnClientConnect();
   if (!serverSceneLoading_ && events_) events_->OnClientSceneChanged();
 }
@@ -119,6 +133,8 @@ bool NetworkSystem::StartClient(const std::string& address, uint16_t port, std::
 
 void NetworkSystem::StopServer() {
   if (!serverActive_) return;
+  Flush();
+  if (transport_) transport_->FlushSends();
   for (auto& [id, c] : connections_)
     if (!c->local && transport_) transport_->Disconnect(id);
   if (transport_) transport_->Shutdown();
@@ -146,6 +162,10 @@ void NetworkSystem::StopClient() {
     localClient_ = false;
     connections_.erase(0);
   } else {
+    if (transport_ && clientConnected_ && toServer_.size()) {
+      SendRuns(*transport_, 0, Channel::Reliable, toServer_.Take(), kMaxReliableMessage, stats_);
+      transport_->FlushSends();
+    }
     if (transport_) transport_->Shutdown();
     transport_.reset();
     ClientDestroyAll();
@@ -160,10 +180,34 @@ uint16_t NetworkSystem::listenPort() const { return serverActive_ && transport_ 
 
 void NetworkSystem::ServerChangeScene(const std::string& sceneName) {
   if (!serverActive_) return;
+  previousServerScene_ = serverScene_;
   serverScene_ = sceneName;
   serverSceneLoading_ = true;
+  ++sceneLoads_;
   for (auto& [id, c] : connections_) c->ready = false;
-  world_.LoadScene(sceneName);
+  if (localClient_) clientReady_ = false;  // the host's own client gets ready again in the new scene
+  serverLoad_ = world_.LoadSceneAsync(sceneName);
+}
+
+void NetworkSystem::CheckServerLoad() {
+  if (!serverLoad_ || !serverLoad_->isDone()) return;
+  std::shared_ptr<SceneLoad> load = std::move(serverLoad_);
+  if (!load->failed() || !serverSceneLoading_) return;
+  // The level could not be loaded: the game goes on in the scene it is in.
+  world_.log().WriteError("Scene change to " + serverScene_ + " failed; staying in " + previousServerScene_);
+  serverScene_ = world_.activeSceneName();
+  serverSceneLoading_ = false;
+  for (auto& [id, c] : connections_)
+    if (!c->local) QueueScene(*c);
+  if (localClient_ && events_) events_->OnClientSceneChanged();
+}
+
+void NetworkSystem::QueueScene(Connection& c) {
+  NetWriter m;
+  m.WriteByte(uint8_t(MessageType::Scene));
+  m.WriteText(serverScene_);
+  m.WriteUint(sceneLoads_);
+  Queue(c, m);
 }
 
 void NetworkSystem::OnSceneLoaded(Scene& scene) {
@@ -171,14 +215,10 @@ void NetworkSystem::OnSceneLoaded(Scene& scene) {
   if (serverActive_) {
     if (!serverSceneLoading_ || scene.name() != serverScene_) return;
     serverSceneLoading_ = false;
+    serverLoad_.reset();
     SpawnSceneObjects();
-    for (auto& [id, c] : connections_) {
-      if (c->local) continue;
-      NetWriter m;
-      m.WriteByte(uint8_t(MessageType::Scene));
-      m.WriteText(serverScene_);
-      Queue(*c, m);
-    }
+    for (auto& [id, c] : connections_)
+      if (!c->local) QueueScene(*c);
     if (localClient_ && events_) events_->OnClientSceneChanged();
     return;
   }
@@ -243,7 +283,11 @@ void NetworkSystem::CloseMalformed(int peer, const std::string& why) {
 void NetworkSystem::Disconnect(int connection) {
   Connection* c = Find(connection);
   if (!c || c->local) return;
-  if (transport_) transport_->Disconnect(connection);
+  FlushConnection(*c);  // what was said to it still leaves, then the goodbye
+  if (transport_) {
+    transport_->FlushSends();
+    transport_->Disconnect(connection);
+  }
   // Its objects go with it, here and on every other client.
   std::vector<GameObject*> owned;
   for (auto& [id, identity] : spawned_)
@@ -271,12 +315,7 @@ void NetworkSystem::HandleServerEvent(TransportEvent& e) {
       welcome.WriteByte(uint8_t(MessageType::Welcome));
       welcome.WriteUint(uint32_t(e.peer));
       Queue(added, welcome);
-      if (!serverSceneLoading_) {
-        NetWriter scene;
-        scene.WriteByte(uint8_t(MessageType::Scene));
-        scene.WriteText(serverScene_);
-        Queue(added, scene);
-      }
+      if (!serverSceneLoading_) QueueScene(added);
       world_.log().Write("Connection " + std::to_string(e.peer) + " joined");
       if (events_) events_->OnServerConnect(e.peer);
       return;
@@ -345,8 +384,10 @@ bool NetworkSystem::HandleServerMessage(Connection& from, NetReader& r) {
   switch (type) {
     case MessageType::Ready: {
       std::string scene = r.ReadText();
+      uint32_t load = r.ReadUint();
       if (!r.ok() || !r.AtEnd()) return false;
-      if (scene != serverScene_ || serverSceneLoading_) return true;  // ready for a scene we left
+      // Ready for a scene we have left, or for an earlier load of this one: it waits for the new one.
+      if (scene != serverScene_ || load != sceneLoads_ || serverSceneLoading_) return true;
       if (events_)
         events_->OnServerReady(from.id);
       else
@@ -404,7 +445,9 @@ bool NetworkSystem::HandleClientMessage(NetReader& r) {
     }
     case MessageType::Scene: {
       std::string scene = r.ReadText();
+      uint32_t load = r.ReadUint();
       if (!r.ok() || !r.AtEnd() || !content::Assets::IsSafeName(scene)) return false;
+      clientSceneLoad_ = load;
       clientReady_ = false;
       ClientDestroyAll();
       sceneObjects_.clear();
@@ -413,6 +456,7 @@ bool NetworkSystem::HandleClientMessage(NetReader& r) {
       return true;
     }
     case MessageType::Spawn:
+      if (!pendingClientScene_.empty()) return true;  // meant for the scene being replaced
       return ApplySpawn(r);
     case MessageType::Destroy: {
       uint32_t netId = r.ReadUint();
@@ -584,6 +628,10 @@ bool NetworkSystem::Spawn(GameObject& object, int owner) {
   spawned_[identity->netId_] = identity;
   for (auto& b : identity->behaviours_)
     if (b) b->ClearDirtyBits();
+  // The spawn leaves first, so calls and spawns made by the callbacks below follow it.
+  if (!identity->ServerOnly)
+    for (auto& [id, c] : connections_)
+      if (!c->local && c->ready) SendSpawn(*c, *identity);
   for (auto& b : identity->behaviours_)
     if (b) b->OnStartServer();
   if (localClient_)
@@ -592,9 +640,6 @@ bool NetworkSystem::Spawn(GameObject& object, int owner) {
   if (identity->isLocalPlayer_)
     for (auto& b : identity->behaviours_)
       if (b) b->OnStartLocalPlayer();
-  if (!identity->ServerOnly)
-    for (auto& [id, c] : connections_)
-      if (!c->local && c->ready) SendSpawn(*c, *identity);
   return true;
 }
 
@@ -657,9 +702,13 @@ bool NetworkSystem::ReplacePlayerForConnection(int connection, GameObject& objec
   GameObject* old = c->player.get();
   if (old && old != &object)
     if (auto* oldIdentity = old->GetComponent<NetworkIdentity>()) oldIdentity->isLocalPlayer_ = false;
+  Ref<GameObject> previous = c->player;
   c->player = &object;
   if (!identity->spawned()) {
-    if (!Spawn(object, connection)) return false;
+    if (!Spawn(object, connection)) {
+      c->player = previous;
+      return false;
+    }
   } else {
     identity->owner_ = connection;
     identity->hasAuthority_ = connection == 0;
@@ -723,6 +772,7 @@ void NetworkSystem::ClientReady() {
   NetWriter m;
   m.WriteByte(uint8_t(MessageType::Ready));
   m.WriteText(world_.activeSceneName());
+  m.WriteUint(clientSceneLoad_);
   QueueToServer(m);
 }
 
@@ -842,6 +892,7 @@ void NetworkSystem::FrameEnd() {
       transport_->SendRaw(keepalive_->address, keepalive_->port, keepalive_->datagram);
     }
   }
+  CheckServerLoad();
   if (!serverActive_ && !clientActive_) return;
   sinceSend_ += dt;
   if (sinceSend_ + 1e-6f < sendInterval_) return;
@@ -887,7 +938,8 @@ void NetworkSystem::SendCall(NetworkBehaviour& from, const NetMethod& method, co
   uint64_t key = (uint64_t(identity->netId_) << 32) ^ (uint64_t(method.id) * 31 + uint64_t(from.componentIndex_));
   for (auto& [id, c] : connections_) {
     if (c->local || !c->ready || (only >= 0 && id != only)) continue;
-    if (method.coalesce)
+    // A coalesced call rides the unreliable channel only while it fits one datagram.
+    if (method.coalesce && m.size() + 8 <= kMaxUnreliablePacket)
       c->coalesced[key] = m.bytes();
     else
       Queue(*c, m);

@@ -6,7 +6,7 @@
 // Messages (every packet is a run of [varint length][message]; a message is its type, then):
 //   server -> client
 //     1 Welcome      connection id (varint)
-//     2 Scene        scene name (text): load it, then answer Ready
+//     2 Scene        scene name (text), load number (varint): load it, then answer Ready
 //     3 Spawn        net id, kind (0 template: asset name text | 1 scene object: scene id varint),
 //                    owned (bool), local player (bool), position, rotation,
 //                    behaviour count, then each behaviour's full state as a block
@@ -15,7 +15,7 @@
 //     6 Call         net id, behaviour index, method id (varint), block: arguments
 //     7 LocalPlayer  net id: this client now owns and controls that object
 //   client -> server
-//     20 Ready       scene name (text)
+//     20 Ready       scene name (text), the load number it answers (varint)
 //     21 AddPlayer   (nothing)
 //     22 Command     net id, behaviour index, method id, block: arguments
 // A reliable message is at most 64 KB, a packet on the unreliable channel at most 1,200 bytes.
@@ -168,6 +168,8 @@ class NetworkSystem : public WorldSystem {
   bool HandleServerMessage(Connection& from, NetReader& r);
   bool HandleClientMessage(NetReader& r);
   void OnSceneLoaded(Scene& scene);
+  void QueueScene(Connection& c);
+  void CheckServerLoad();
   void SendSpawn(Connection& c, NetworkIdentity& identity);
   void Queue(Connection& c, const NetWriter& message, Channel channel = Channel::Reliable);
   void QueueToServer(const NetWriter& message);
@@ -209,7 +211,11 @@ class NetworkSystem : public WorldSystem {
   std::map<uint32_t, Ref<NetworkIdentity>> sceneObjects_;  // client: by scene id, waiting to spawn
   int sceneListener_ = 0;
   std::string serverScene_;
+  std::string previousServerScene_;
   bool serverSceneLoading_ = false;
+  uint32_t sceneLoads_ = 0;        // server: how many scene changes this game has had
+  uint32_t clientSceneLoad_ = 0;   // client: the load number of the scene it was told to load
+  std::shared_ptr<SceneLoad> serverLoad_;
 
   struct Keepalive {
     std::string address;

@@ -258,8 +258,8 @@ TEST_P(HostAndClients, AGameForOneDeviceTakesNobodyElse) {
         return !net.net(1).clientActive();
       },
       1200));
+  EXPECT_TRUE(net.devices().StepUntil([&] { return net.Players(0).size() == 1; }, 60)) << "the host plays on alone";
   EXPECT_EQ(net.net(0).Connections().size(), 1u);
-  EXPECT_EQ(net.Players(0).size(), 1u);
 }
 
 TEST_P(HostAndClients, ReplacingAPlayerHandsTheNewObjectToItsClient) {

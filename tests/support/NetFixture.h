@@ -32,12 +32,17 @@ class NetProbe : public engine::net::NetworkBehaviour {
   }
   void RpcShout(int value) {
     ++rpcs;
+    ++rpcsAnywhere;
     lastRpc = value;
   }
   void TargetTell(int value) {
     ++targets;
     lastTarget = value;
+    lastTargetAnywhere = value;
   }
+  // Outlives the probe: what a copy heard just before it was destroyed (a goodbye).
+  static inline int lastTargetAnywhere = 0;
+  static inline int rpcsAnywhere = 0;
   void RpcPose(engine::Vec3 position) {
     ++poses;
     lastPose = position;
