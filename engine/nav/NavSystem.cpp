@@ -1,0 +1,148 @@
+#include "engine/nav/NavSystem.h"
+
+#include <DetourCrowd.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/nav/NavMeshAgent.h"
+
+namespace engine {
+
+void NavSystem::QueryDeleter::operator()(dtNavMeshQuery* q) const { dtFreeNavMeshQuery(q); }
+void NavSystem::CrowdDeleter::operator()(dtCrowd* c) const { dtFreeCrowd(c); }
+
+NavSystem::NavSystem(World& world) : world_(world) {}
+
+NavSystem::~NavSystem() {
+  for (auto& job : jobs_) job->cancel = true;
+  for (auto& job : jobs_)
+    if (job->thread.joinable()) job->thread.join();
+}
+
+NavSystem& NavSystem::Of(World& world) {
+  if (NavSystem* system = world.GetSystem<NavSystem>()) return *system;
+  return world.AddSystem<NavSystem>(world);
+}
+
+uint64_t NavSystem::StartBuild(NavGeometry geometry, NavBuildSettings settings, std::string label) {
+  for (auto& job : jobs_) job->cancel = true;
+  auto job = std::make_unique<Job>();
+  job->id = nextBuild_++;
+  job->label = std::move(label);
+  Job* raw = job.get();  // outlives the thread: the destructor joins before the job goes
+  job->thread = std::thread([raw, geometry = std::move(geometry), settings] {
+    raw->result = BuildNavMesh(geometry, settings, &raw->cancel);
+    raw->done = true;
+  });
+  wantedBuild_ = raw->id;
+  jobs_.push_back(std::move(job));
+  return wantedBuild_;
+}
+
+void NavSystem::Withdraw(uint64_t id) {
+  for (auto& job : jobs_)
+    if (job->id == id) job->cancel = true;
+  if (wantedBuild_ == id) wantedBuild_ = 0;
+  if (meshBuild_ == id) SetMesh(nullptr, 0);
+}
+
+uint64_t NavSystem::Install(NavMeshPtr mesh) {
+  for (auto& job : jobs_) job->cancel = true;
+  wantedBuild_ = nextBuild_++;
+  SetMesh(std::move(mesh), wantedBuild_);
+  builtOn_ = std::this_thread::get_id();
+  return wantedBuild_;
+}
+
+void NavSystem::FrameBegin() {
+  CollectFinishedJobs();
+  if (crowd_) StepCrowd(world_.clock().deltaTime);
+}
+
+void NavSystem::CollectFinishedJobs() {
+  for (size_t i = 0; i < jobs_.size();) {
+    Job& job = *jobs_[i];
+    if (!job.done) {
+      ++i;
+      continue;
+    }
+    job.thread.join();
+    if (job.id == wantedBuild_) {
+      NavMeshBuildResult& r = job.result;
+      if (r.mesh) {
+        char line[160];
+        std::snprintf(line, sizeof line, ": navmesh ready, %d tiles, %d polygons in %.2f s", r.tiles, r.polygons,
+                      r.seconds);
+        world_.log().Write(job.label + line);
+        SetMesh(std::move(r.mesh), job.id);
+        builtOn_ = r.builtOn;
+      } else {
+        world_.log().WriteError(job.label + ": navmesh build failed: " + r.error);
+      }
+      wantedBuild_ = 0;
+    }
+    jobs_.erase(jobs_.begin() + long(i));
+  }
+}
+
+void NavSystem::SetMesh(NavMeshPtr mesh, uint64_t id) {
+  for (NavMeshAgent* agent : agents_) agent->LeaveCrowd();
+  crowd_.reset();
+  query_.reset();
+  mesh_ = std::move(mesh);
+  meshBuild_ = mesh_ ? id : 0;
+  crowdCapacity_ = 0;
+  if (!mesh_) return;
+  query_.reset(dtAllocNavMeshQuery());
+  if (!query_ || dtStatusFailed(query_->init(mesh_.get(), 2048))) {
+    world_.log().WriteError("navigation: the navmesh query could not be set up");
+    query_.reset();
+    mesh_.reset();
+    meshBuild_ = 0;
+    return;
+  }
+  RebuildCrowd(std::max<int>(128, int(agents_.size()) * 2));
+}
+
+void NavSystem::RebuildCrowd(int capacity) {
+  for (NavMeshAgent* agent : agents_) agent->LeaveCrowd();
+  crowd_.reset(dtAllocCrowd());
+  float maxRadius = 1.f;
+  for (NavMeshAgent* agent : agents_) maxRadius = std::max(maxRadius, agent->radius);
+  if (!crowd_ || !crowd_->init(capacity, maxRadius, mesh_.get())) {
+    world_.log().WriteError("navigation: the crowd could not be set up");
+    crowd_.reset();
+    crowdCapacity_ = 0;
+    return;
+  }
+  crowdCapacity_ = capacity;
+  for (NavMeshAgent* agent : agents_) agent->JoinCrowd();
+}
+
+void NavSystem::StepCrowd(float dt) {
+  for (size_t i = 0; i < agents_.size(); ++i) agents_[i]->BeforeCrowdStep();
+  if (dt > 0) crowd_->update(dt, nullptr);
+  for (size_t i = 0; i < agents_.size(); ++i) agents_[i]->AfterCrowdStep(dt);
+}
+
+void NavSystem::Register(NavMeshAgent& agent) {
+  if (std::find(agents_.begin(), agents_.end(), &agent) != agents_.end()) return;
+  agents_.push_back(&agent);
+  if (!crowd_) return;
+  if (int(agents_.size()) > crowdCapacity_)
+    RebuildCrowd(crowdCapacity_ * 2);
+  else
+    agent.JoinCrowd();
+}
+
+void NavSystem::Unregister(NavMeshAgent& agent) {
+  auto it = std::find(agents_.begin(), agents_.end(), &agent);
+  if (it == agents_.end()) return;
+  agent.LeaveCrowd();
+  agents_.erase(it);
+}
+
+}  // namespace engine
