@@ -1,0 +1,169 @@
+// The player's capsule: sliding, steps, slopes, flags, contact reports and velocity.
+#include <gtest/gtest.h>
+
+#include "engine/physics/CharacterController.h"
+#include "engine/physics/PhysicsTestScene.h"
+
+namespace {
+
+using engine::CharacterController;
+using engine::Vec3;
+using physics_test::PhysicsScene;
+
+class HitLog : public engine::Component, public engine::ControllerHitReceiver {
+ public:
+  std::vector<engine::ControllerColliderHit> hits;
+  void OnControllerColliderHit(const engine::ControllerColliderHit& hit) override { hits.push_back(hit); }
+};
+
+class CharacterControllerTest : public PhysicsScene {
+ protected:
+  CharacterControllerTest() { Box("floor", {0, -0.5f, 0}, Vec3(50, 1, 50)); }
+
+  // A 2 m capsule standing on the floor at (x, z): its object's origin is its middle.
+  CharacterController* Player(float x = 0, float z = 0) {
+    engine::GameObject* o = world().CreateObject("player");
+    o->transform().SetPosition({x, 1.02f, z});
+    return o->AddComponent<CharacterController>();
+  }
+  // Walks `steps` moves of `stride` with a little gravity, as the game's player does.
+  void Walk(CharacterController& c, Vec3 stride, int steps) {
+    for (int i = 0; i < steps; ++i) c.Move(stride + Vec3(0, -0.1f, 0));
+  }
+};
+
+TEST_F(CharacterControllerTest, SlidesAlongAWallItWalksInto) {
+  Box("wall", {0, 1, 3}, Vec3(20, 2, 1));  // its face at z = 2.5
+  auto* player = Player();
+  Walk(*player, {0.1f, 0, 0.1f}, 40);
+  Vec3 p = player->transform().position();
+  EXPECT_NEAR(p.z, 2.0f, 0.03f) << "held off the wall by its radius";
+  EXPECT_GT(p.x, 3.5f) << "kept moving along the wall";
+  EXPECT_NEAR(p.y, 1.0f, 0.05f);
+  EXPECT_TRUE(player->collisionFlags() & engine::kCollidedSides);
+  EXPECT_TRUE(player->isGrounded());
+}
+
+TEST_F(CharacterControllerTest, ClimbsStepsUpToItsStepOffset) {
+  struct Case {
+    float stepHeight;
+    bool climbs;
+  };
+  for (Case c : {Case{0.1f, true}, Case{0.25f, true}, Case{0.5f, false}, Case{1.0f, false}}) {
+    SCOPED_TRACE(c.stepHeight);
+    auto* step = Box("step", {0, c.stepHeight / 2, 3}, Vec3(4, c.stepHeight, 2));
+    auto* player = Player();
+    player->stepOffset = 0.3f;
+    Walk(*player, {0, 0, 0.1f}, 40);
+    Vec3 p = player->transform().position();
+    if (c.climbs) {
+      EXPECT_NEAR(p.y, 1 + c.stepHeight, 0.05f);
+      EXPECT_GT(p.z, 3.0f);
+    } else {
+      EXPECT_NEAR(p.y, 1, 0.05f);
+      EXPECT_NEAR(p.z, 1.5f, 0.05f) << "stopped at the step's face";
+    }
+    world().Destroy(&step->gameObject());
+    world().Destroy(&player->gameObject());
+    Step();
+  }
+}
+
+TEST_F(CharacterControllerTest, SlopeLimitDecidesWhichSlopesItWalksUp) {
+  struct Case {
+    float degrees;
+    bool climbs;
+  };
+  for (Case c : {Case{20, true}, Case{40, true}, Case{60, false}, Case{75, false}}) {
+    SCOPED_TRACE(c.degrees);
+    // A long board tilted up along +z, its lower edge buried at z = 2.
+    engine::GameObject* ramp = world().CreateObject("ramp");
+    float rad = c.degrees * engine::math::kDeg2Rad;
+    ramp->transform().SetPosition({0, std::sin(rad) * 5 - std::cos(rad) * 0.5f, 2 + std::cos(rad) * 5});
+    ramp->transform().SetEulerAngles({-c.degrees, 0, 0});
+    auto* board = ramp->AddComponent<engine::BoxCollider>();
+    board->size = {6, 1, 10};
+    board->Rebuild();
+    auto* player = Player();
+    player->slopeLimit = 45;
+    Walk(*player, {0, 0, 0.1f}, 60);
+    float y = player->transform().position().y;
+    if (c.climbs)
+      EXPECT_GT(y, 2.0f) << "walked up the slope";
+    else
+      EXPECT_LT(y, 1.35f) << "held at the foot, at most a step up";
+    world().Destroy(ramp);
+    world().Destroy(&player->gameObject());
+    Step();
+  }
+}
+
+TEST_F(CharacterControllerTest, FlagsSayWhichSidesTouched) {
+  Box("wall", {3, 1, 0}, Vec3(1, 10, 10));   // face at x = 2.5
+  Box("ceiling", {-5, 2.6f, 0}, Vec3(4, 1, 4));  // underside at y = 2.1
+  struct Case {
+    const char* name;
+    Vec3 start;
+    Vec3 motion;
+    uint8_t flags;
+  };
+  const Case cases[] = {
+      {"standing with gravity", {0, 1.02f, 0}, {0, -0.2f, 0}, engine::kCollidedBelow},
+      {"walking into the wall", {1.9f, 1.02f, 0}, {0.5f, 0, 0}, engine::kCollidedSides},
+      {"jumping into the ceiling", {-5, 1.02f, 0}, {0, 0.5f, 0}, engine::kCollidedAbove},
+      {"in the air", {0, 10, 0}, {0.1f, -0.1f, 0}, engine::kCollidedNone},
+      {"into the wall on the ground", {1.9f, 1.02f, 0}, {0.5f, -0.2f, 0},
+       uint8_t(engine::kCollidedSides | engine::kCollidedBelow)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* player = Player();
+    player->transform().SetPosition(c.start);
+    Step();
+    EXPECT_EQ(player->Move(c.motion), c.flags);
+    EXPECT_EQ(player->collisionFlags(), c.flags);
+    world().Destroy(&player->gameObject());
+    Step();
+  }
+}
+
+TEST_F(CharacterControllerTest, ReportsEachContactAndItsVelocity) {
+  auto* wall = Box("wall", {0, 1, 3}, Vec3(20, 2, 1));
+  auto* player = Player();
+  auto* log = player->gameObject().AddComponent<HitLog>();
+  world().clock().deltaTime = 0.1f;  // the frame the move happens in
+  Vec3 before = player->transform().position();
+  player->Move({0, -0.1f, 3});
+  Vec3 moved = player->transform().position() - before;
+  ASSERT_EQ(log->hits.size(), player->lastHits().size());
+  bool sawWall = false, sawFloor = false;
+  for (const auto& hit : log->hits) {
+    EXPECT_EQ(hit.controller, player);
+    if (hit.collider == wall) {
+      sawWall = true;
+      EXPECT_NEAR(hit.normal.z, -1, 1e-3f);
+      EXPECT_NEAR(hit.point.z, 2.5f, 0.02f);
+      EXPECT_NEAR(hit.moveDirection.z, 1, 1e-3f);
+    } else if (hit.collider->name() == "floor") {
+      sawFloor = true;
+      EXPECT_NEAR(hit.normal.y, 1, 1e-3f);
+      EXPECT_NEAR(hit.moveDirection.y, -1, 1e-3f);
+    }
+  }
+  EXPECT_TRUE(sawWall);
+  EXPECT_TRUE(sawFloor);
+  EXPECT_NEAR(player->velocity().z, moved.z / 0.1f, 1e-3f);
+  EXPECT_NEAR(moved.z, 2 - player->skinWidth, 0.02f) << "up to the wall, less the radius and skin";
+}
+
+TEST_F(CharacterControllerTest, DisabledOrBadMovesGoNowhere) {
+  auto* player = Player();
+  Vec3 start = player->transform().position();
+  EXPECT_EQ(player->Move({std::nanf(""), 0, 0}), engine::kCollidedNone);
+  player->SetEnabled(false);
+  EXPECT_EQ(player->Move({1, 0, 0}), engine::kCollidedNone);
+  EXPECT_EQ(player->transform().position(), start);
+  EXPECT_EQ(player->velocity(), Vec3(0));
+}
+
+}  // namespace

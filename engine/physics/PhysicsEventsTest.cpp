@@ -1,0 +1,139 @@
+// Trigger volumes and contacts: who is told, when, and with what.
+#include <gtest/gtest.h>
+
+#include "engine/physics/CharacterController.h"
+#include "engine/physics/PhysicsTestScene.h"
+
+namespace {
+
+using engine::Vec3;
+using physics_test::PhysicsScene;
+using physics_test::Recorder;
+
+class PhysicsTriggers : public PhysicsScene {};
+
+TEST_F(PhysicsTriggers, BodyPassingThroughGetsEnterStayExitOnBothSides) {
+  auto* zone = Box("zone", {0, 0, 0}, Vec3(2), 0, true);
+  auto* zoneLog = zone->gameObject().AddComponent<Recorder>();
+  auto* ball = Ball("ball", {-3, 0, 0}, 0.5f);
+  auto* ballLog = ball->gameObject().AddComponent<Recorder>();
+  ball->SetVelocity({5, 0, 0});
+  Step(100);  // 10 m: in at x = -1.5, out at x = 1.5
+  EXPECT_EQ(zoneLog->Sequence(), "enter stay exit");
+  EXPECT_EQ(ballLog->Sequence(), "enter stay exit");
+  EXPECT_EQ(zoneLog->Count("enter"), 1);
+  EXPECT_EQ(zoneLog->Count("exit"), 1);
+  // 3 m at 5 m/s is 30 steps inside: one enter, then a stay each step.
+  EXPECT_NEAR(zoneLog->Count("stay"), 29, 2);
+  EXPECT_EQ(zoneLog->Count("stay"), ballLog->Count("stay"));
+  EXPECT_EQ(zoneLog->events.front().other, "ball");
+  EXPECT_EQ(ballLog->events.front().other, "zone");
+  EXPECT_NEAR(ball->transform().position().x, 7, 0.05f) << "a trigger does not block";
+  EXPECT_EQ(zoneLog->Count("collision"), 0);
+}
+
+TEST_F(PhysicsTriggers, SideThatStopsTakingPartLeavesAtOnce) {
+  enum class Leave { DisableCollider, DeactivateObject, DestroyObject, DisableBody };
+  struct Case {
+    const char* name;
+    Leave how;
+    bool leaverHearsExit;
+  };
+  const Case cases[] = {
+      {"collider disabled", Leave::DisableCollider, false},
+      {"object deactivated", Leave::DeactivateObject, false},
+      {"object destroyed", Leave::DestroyObject, false},
+      // Without its body the ball is scenery, which triggers do not meet: an ordinary parting.
+      {"body disabled", Leave::DisableBody, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* zone = Box("zone", {0, 0, 0}, Vec3(2), 0, true);
+    auto* zoneLog = zone->gameObject().AddComponent<Recorder>();
+    auto* ball = Ball("ball", {0, 0, 0}, 0.5f);
+    auto* ballLog = ball->gameObject().AddComponent<Recorder>();
+    Step(3);
+    ASSERT_EQ(zoneLog->Sequence(), "enter stay");
+    size_t ballEvents = ballLog->events.size();
+    engine::GameObject& o = ball->gameObject();
+    switch (c.how) {
+      case Leave::DisableCollider: o.GetComponent<engine::SphereCollider>()->SetEnabled(false); break;
+      case Leave::DeactivateObject: o.SetActive(false); break;
+      case Leave::DestroyObject: world().Destroy(&o); break;
+      case Leave::DisableBody: ball->SetEnabled(false); break;
+    }
+    Step(3);
+    EXPECT_EQ(zoneLog->Count("exit"), 1);
+    EXPECT_EQ(zoneLog->events.back().kind, "exit");
+    if (c.leaverHearsExit) {
+      EXPECT_EQ(ballLog->Sequence(), "enter stay exit");
+    } else if (c.how != Leave::DestroyObject) {
+      EXPECT_EQ(ballLog->events.size(), ballEvents) << "the leaver hears nothing more";
+    }
+    world().Destroy(&zone->gameObject());
+    if (c.how != Leave::DestroyObject) world().Destroy(&o);
+    Step();
+  }
+}
+
+TEST_F(PhysicsTriggers, SceneryDoesNotMeetScenery) {
+  auto* zone = Box("zone", {0, 0, 0}, Vec3(2), 0, true);
+  auto* zoneLog = zone->gameObject().AddComponent<Recorder>();
+  Box("wall", {0, 0, 0}, Vec3(1));
+  Box("other zone", {0.5f, 0, 0}, Vec3(1), 0, true);
+  Step(5);
+  EXPECT_TRUE(zoneLog->events.empty());
+}
+
+TEST_F(PhysicsTriggers, ControllerStandingInsideGetsStayEveryStep) {
+  auto* ladder = Box("ladder", {0, 1, 0}, Vec3(2, 4, 2), 0, true);
+  auto* ladderLog = ladder->gameObject().AddComponent<Recorder>();
+  engine::GameObject* player = world().CreateObject("player");
+  player->transform().SetPosition({0, 1, 0});
+  player->AddComponent<engine::CharacterController>();
+  auto* playerLog = player->AddComponent<Recorder>();
+  Step(10);
+  EXPECT_EQ(playerLog->Count("enter"), 1);
+  EXPECT_EQ(playerLog->Count("stay"), 9);
+  EXPECT_EQ(ladderLog->Count("stay"), 9);
+  EXPECT_EQ(playerLog->events.back().other, "ladder");
+  player->GetComponent<engine::CharacterController>()->Move({10, 0, 0});
+  Step();
+  EXPECT_EQ(playerLog->events.back().kind, "exit");
+}
+
+class PhysicsContacts : public PhysicsScene {};
+
+TEST_F(PhysicsContacts, LandingReportsEnterOnceWithTheImpactSpeed) {
+  auto* ground = Box("ground", {0, -0.5f, 0}, Vec3(20, 1, 20));
+  auto* groundLog = ground->gameObject().AddComponent<Recorder>();
+  auto* ball = Ball("ball", {0, 5.5f, 0}, 0.5f, true);  // falls 5 m
+  auto* ballLog = ball->gameObject().AddComponent<Recorder>();
+  Step(150);
+  ASSERT_EQ(groundLog->Count("collision"), 1) << "resting contact is not a new contact";
+  ASSERT_EQ(ballLog->Count("collision"), 1);
+  const float impact = std::sqrt(2 * 9.81f * 5);
+  Vec3 seenByGround = groundLog->events[0].relativeVelocity;
+  Vec3 seenByBall = ballLog->events[0].relativeVelocity;
+  EXPECT_EQ(groundLog->events[0].other, "ball");
+  EXPECT_EQ(ballLog->events[0].other, "ground");
+  EXPECT_NEAR(seenByGround.y, -impact, 0.4f) << "the ball comes down toward the ground";
+  EXPECT_NEAR(seenByBall.y, impact, 0.4f);
+  EXPECT_NEAR(ball->transform().position().y, 0.5f, 0.05f) << "it comes to rest on the ground";
+}
+
+TEST_F(PhysicsContacts, TwoBodiesMeetingReportTheirClosingSpeed) {
+  auto* left = Ball("left", {-3, 0, 0});
+  auto* right = Ball("right", {3, 0, 0});
+  auto* leftLog = left->gameObject().AddComponent<Recorder>();
+  auto* rightLog = right->gameObject().AddComponent<Recorder>();
+  left->SetVelocity({4, 0, 0});
+  right->SetVelocity({-2, 0, 0});
+  Step(100);
+  ASSERT_EQ(leftLog->Count("collision"), 1);
+  ASSERT_EQ(rightLog->Count("collision"), 1);
+  EXPECT_NEAR(leftLog->events[0].relativeVelocity.x, -6, 0.01f);
+  EXPECT_NEAR(rightLog->events[0].relativeVelocity.x, 6, 0.01f);
+}
+
+}  // namespace
