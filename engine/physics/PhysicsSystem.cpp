@@ -56,6 +56,7 @@ void ForEachComponent(Collider& c, Fn&& fn) {
 
 float StepDamping(float perSecond, float step) {
   // The game's drag takes drag * step of the speed each step; Bullet's keeps (1 - d)^step.
+  if (!std::isfinite(perSecond)) perSecond = 0;  // a broken drag value must not reach Bullet
   float kept = std::clamp(1 - std::max(perSecond, 0.f) * step, 0.f, 1.f);
   return std::clamp(1 - std::pow(kept, 1 / step), 0.f, 1.f);
 }
@@ -293,7 +294,8 @@ void PhysicsSystem::BuildBody(Rigidbody& b) {
     b.children_.push_back(c);
     b.compound_->addChildShape(btTransform(btQuaternion::getIdentity(), ToBullet(c->offset_ - comOffset)), c->shape_.get());
   }
-  float mass = b.isKinematic_ ? 0.f : std::max(b.mass, 1e-4f);
+  // A mass that is not a number would spread NaN to every body this one touches.
+  float mass = b.isKinematic_ ? 0.f : std::isfinite(b.mass) ? std::max(b.mass, 1e-4f) : 1.f;
   btVector3 inertia(0, 0, 0);
   if (!b.isKinematic_) {
     if (b.children_.size() == 1) {
@@ -536,19 +538,22 @@ void PhysicsSystem::UpdateTriggers() {
     exits.emplace_back(it->second.a, it->second.b);
     it = m.triggerPairs.erase(it);
   }
-  auto raise = [](auto& list, void (Component::*callback)(Collider&)) {
+  // An enter or stay queued for a pair that a callback has since ended (it disabled one side,
+  // which raised the exit at once) is not delivered: the trigger must not think it is inside.
+  auto raise = [&m](auto& list, void (Component::*callback)(Collider&), bool ended) {
     for (auto& [first, second] : list) {
       Collider* a = first.get();
       Collider* b = second.get();
       if (!a || !b) continue;
+      if (!ended && !m.triggerPairs.count(KeyOf(*a, *b))) continue;
       ForEachComponent(*a, [&](Component& target) { (target.*callback)(*b); });
       if ((b = second.get()) && (a = first.get()))
         ForEachComponent(*b, [&](Component& target) { (target.*callback)(*a); });
     }
   };
-  raise(exits, &Component::OnTriggerExit);
-  raise(enters, &Component::OnTriggerEnter);
-  raise(stays, &Component::OnTriggerStay);
+  raise(exits, &Component::OnTriggerExit, true);
+  raise(enters, &Component::OnTriggerEnter, false);
+  raise(stays, &Component::OnTriggerStay, false);
 }
 
 // --- 3. queries ---------------------------------------------------------------------------------

@@ -33,6 +33,7 @@ void Rigidbody::SetIsKinematic(bool kinematic) {
 }
 
 void Rigidbody::SetCenterOfMass(Vec3 local) {
+  if (!math::IsFinite(local)) return;  // keeps the last good one
   centerOfMass_ = local;
   if (system_) system_->RebuildBody(*this);
 }
