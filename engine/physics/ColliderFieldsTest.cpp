@@ -1,6 +1,8 @@
 // The authored fields of the physics components, as a scene file sets them.
 #include <gtest/gtest.h>
 
+#include "tests/support/FieldReading.h"
+
 #include <functional>
 
 #include "engine/content/ComponentRegistry.h"
@@ -17,14 +19,7 @@ namespace {
 
 using engine::Vec3;
 
-class NoReferences : public engine::FieldContext {
- public:
-  void DeferReference(std::string, const std::type_info*, std::function<void(engine::GameObject*)>) override {}
-  engine::Prefab LoadPrefab(const std::string&, std::string& error) override {
-    error = "no assets here";
-    return {};
-  }
-};
+using support::NoReferences;
 
 TEST(ColliderFields, ScenesSetEveryAuthoredField) {
   struct Case {

@@ -1,6 +1,8 @@
 // The authored form of a level preset, and the level list the real menu carries.
 #include <gtest/gtest.h>
 
+#include "tests/support/FieldReading.h"
+
 #include "game/core/Vantor.h"
 #include "game/net/LevelPreset.h"
 #include "game/net/SceneManager.h"
@@ -8,14 +10,7 @@
 
 namespace {
 
-class NoReferences : public engine::FieldContext {
- public:
-  void DeferReference(std::string, const std::type_info*, std::function<void(engine::GameObject*)>) override {}
-  engine::Prefab LoadPrefab(const std::string&, std::string& error) override {
-    error = "no assets here";
-    return {};
-  }
-};
+using support::NoReferences;
 
 TEST(LevelPresetForm, ReadsItsTextsAndRefusesEverythingElse) {
   struct Case {
