@@ -16,11 +16,7 @@ class Spinner : public engine::Component {
 void BM_FrameOfUpdatingComponents(benchmark::State& state) {
   const int count = int(state.range(0));
   support::TempFolder folder("vantor-bench");
-  engine::WorldOptions options;
-  options.dataFolder = folder.path();
-  options.echoLogToStderr = false;
-  options.logToFile = false;
-  engine::World world(options);
+  engine::World world(support::QuietWorldOptions(folder));
   {
     engine::World::Scope scope(world);
     for (int i = 0; i < count; ++i) world.CreateObject("Spinner")->AddComponent<Spinner>();

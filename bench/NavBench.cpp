@@ -61,11 +61,7 @@ BENCHMARK(BM_NavMeshBuild500m)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->I
 void BM_CrowdFrame(benchmark::State& state) {
   const int count = int(state.range(0));
   support::TempFolder folder("vantor-bench");
-  engine::WorldOptions options;
-  options.dataFolder = folder.path();
-  options.echoLogToStderr = false;
-  options.logToFile = false;
-  engine::World world(options);
+  engine::World world(support::QuietWorldOptions(folder));
   std::vector<engine::NavMeshAgent*> agents;
   std::mt19937 random(11);
   std::uniform_real_distribution<float> place(-55, 55);

@@ -17,14 +17,6 @@ namespace {
 
 using engine::Vec3;
 
-engine::WorldOptions QuietOptions(const support::TempFolder& folder) {
-  engine::WorldOptions options;
-  options.dataFolder = folder.path();
-  options.echoLogToStderr = false;
-  options.logToFile = false;
-  return options;
-}
-
 // A 20 x 20 field of crates on a floor, the rays' targets.
 void BuildYard(engine::World& world) {
   engine::World::Scope scope(world);
@@ -56,7 +48,7 @@ std::vector<Ray> MakeRays(int count) {
 
 void BM_RaycastThroughOurLayer(benchmark::State& state) {
   support::TempFolder folder("vantor-bench");
-  engine::World world(QuietOptions(folder));
+  engine::World world(support::QuietWorldOptions(folder));
   BuildYard(world);
   world.Step(0.02f);
   engine::PhysicsSystem& physics = engine::PhysicsSystem::Of(world);
@@ -98,7 +90,7 @@ BENCHMARK(BM_RaycastThroughOurLayer);
 
 void BM_RaycastAllThroughOurLayer(benchmark::State& state) {
   support::TempFolder folder("vantor-bench");
-  engine::World world(QuietOptions(folder));
+  engine::World world(support::QuietWorldOptions(folder));
   BuildYard(world);
   world.Step(0.02f);
   engine::PhysicsSystem& physics = engine::PhysicsSystem::Of(world);
@@ -114,7 +106,7 @@ BENCHMARK(BM_RaycastAllThroughOurLayer);
 
 void BM_CapsuleMove(benchmark::State& state) {
   support::TempFolder folder("vantor-bench");
-  engine::World world(QuietOptions(folder));
+  engine::World world(support::QuietWorldOptions(folder));
   BuildYard(world);
   engine::CharacterController* player = nullptr;
   {

@@ -42,32 +42,28 @@ bool ReadKeys(const nlohmann::json& j, std::vector<std::pair<float, Vec3>>& out,
   return true;
 }
 
+// The keyed value at `seconds`: held before the first key and after the last, blended between.
+template <class Key, class Value, class Blend>
+bool Sample(const std::vector<Key>& keys, float seconds, Value& out, Blend blend) {
+  if (keys.empty()) return false;
+  size_t i = KeyBefore(keys, seconds);
+  if (i + 1 >= keys.size() || seconds <= keys[i].time) {
+    out = keys[i].value;
+    return true;
+  }
+  float t = (seconds - keys[i].time) / (keys[i + 1].time - keys[i].time);
+  out = blend(keys[i].value, keys[i + 1].value, t);
+  return true;
+}
 }  // namespace
 
 bool AnimationClip::SamplePosition(const ClipTrack& track, float seconds, Vec3& out) {
-  const auto& keys = track.position;
-  if (keys.empty()) return false;
-  size_t i = KeyBefore(keys, seconds);
-  if (i + 1 >= keys.size() || seconds <= keys[i].time) {
-    out = keys[i].value;
-    return true;
-  }
-  float t = (seconds - keys[i].time) / (keys[i + 1].time - keys[i].time);
-  out = math::Lerp(keys[i].value, keys[i + 1].value, t);
-  return true;
+  return Sample(track.position, seconds, out, [](Vec3 a, Vec3 b, float t) { return math::Lerp(a, b, t); });
 }
 
 bool AnimationClip::SampleRotation(const ClipTrack& track, float seconds, Quat& out) {
-  const auto& keys = track.rotation;
-  if (keys.empty()) return false;
-  size_t i = KeyBefore(keys, seconds);
-  if (i + 1 >= keys.size() || seconds <= keys[i].time) {
-    out = keys[i].value;
-    return true;
-  }
-  float t = (seconds - keys[i].time) / (keys[i + 1].time - keys[i].time);
-  out = glm::slerp(keys[i].value, keys[i + 1].value, math::Clamp01(t));
-  return true;
+  return Sample(track.rotation, seconds, out,
+                [](const Quat& a, const Quat& b, float t) { return glm::slerp(a, b, math::Clamp01(t)); });
 }
 
 bool AnimationClip::Parse(const nlohmann::json& j, AnimationClip& out, std::string& error) {

@@ -62,9 +62,7 @@ class AnimatorTest : public ::testing::Test {
   engine::World& world() { return devices[0]; }
 
   void Write(const std::string& assetPath, const std::string& text) {
-    std::filesystem::path file = assets.path() / assetPath;
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file) << text;
+    support::WriteFile(assets.path() / assetPath, text);
   }
 
   // A root "Zombie" with a child "Body/Arm", an animator playing `controller`, and a listener.

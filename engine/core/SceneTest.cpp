@@ -55,8 +55,7 @@ class SceneTest : public ::testing::Test {
     return o;
   }
   void Write(const std::string& name, const std::string& text) {
-    std::filesystem::create_directories((assets_.path() / name).parent_path());
-    std::ofstream(assets_.path() / name) << text;
+    support::WriteFile(assets_.path() / name, text);
   }
   World& world() { return devices_[0]; }
 

@@ -92,8 +92,7 @@ class NavWorld : public ::testing::Test {
   }
   bool StepUntil(const std::function<bool()>& condition, int frames) { return devices_.StepUntil(condition, frames); }
   void Write(const std::string& name, const std::string& text) {
-    std::filesystem::create_directories((assets_.path() / name).parent_path());
-    std::ofstream(assets_.path() / name) << text;
+    support::WriteFile(assets_.path() / name, text);
   }
 
   support::TempFolder assets_{"vantor-nav"};

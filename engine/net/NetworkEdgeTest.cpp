@@ -29,18 +29,13 @@ class ClampProbe : public engine::net::NetworkBehaviour {
 VANTOR_COMPONENT(StartRpcProbe, support::NetProbe);
 VANTOR_COMPONENT(ClampProbe, engine::net::NetworkBehaviour);
 
-void Write(const std::filesystem::path& f, const std::string& t) {
-  std::filesystem::create_directories(f.parent_path());
-  std::ofstream(f) << t;
-}
-
 struct Extra {
   explicit Extra(NetDevices& net) {
-    Write(net.assets() / "templates/StartRpc.json",
+    support::WriteFile(net.assets() / "templates/StartRpc.json",
           R"({"name": "SR", "components": [{"type": "NetworkIdentity"}, {"type": "StartRpcProbe"}]})");
-    Write(net.assets() / "templates/Clamp.json",
+    support::WriteFile(net.assets() / "templates/Clamp.json",
           R"({"name": "CL", "components": [{"type": "NetworkIdentity"}, {"type": "ClampProbe"}]})");
-    Write(net.assets() / "scenes/arena2.json", R"({"objects": [
+    support::WriteFile(net.assets() / "scenes/arena2.json", R"({"objects": [
       {"name": "Door2", "components": [{"type": "NetworkIdentity"}, {"type": "NetProbe"}]}]})");
     for (int i = 0; i < net.devices().size(); ++i) {
       World::Scope s(net[i]);
@@ -203,7 +198,7 @@ TEST(NetworkEdges, AReadyForAnEarlierLoadOfTheSceneIsIgnored) {
 TEST(NetworkEdges, AHostStartedInItsSceneStartsItsSceneObjectsAsAClientToo) {
   NetDevices net({1, false});
   Extra extra(net);
-  Write(net.assets() / "scenes/arena3.json", R"({"objects": [
+  support::WriteFile(net.assets() / "scenes/arena3.json", R"({"objects": [
       {"name": "SRDoor", "components": [{"type": "NetworkIdentity"}, {"type": "StartRpcProbe"}]}]})");
   {
     World::Scope s(net[0]);
@@ -232,7 +227,7 @@ class BigPose : public engine::net::NetworkBehaviour {
 VANTOR_COMPONENT(BigPose, engine::net::NetworkBehaviour);
 TEST(NetworkEdges, ACoalescedCallTooBigForADatagramStillArrives) {
   support::NetDevices net({2, false});
-  edges::Write(net.assets() / "templates/Big.json",
+  support::WriteFile(net.assets() / "templates/Big.json",
             R"({"name": "BG", "components": [{"type": "NetworkIdentity"}, {"type": "BigPose"}]})");
   for (int i = 0; i < 2; ++i) {
     World::Scope s(net[i]);

@@ -40,8 +40,7 @@ class Pool : public ::testing::Test {
   ~Pool() override { scope_.reset(); }
 
   void Write(const std::string& name, const std::string& text) {
-    std::filesystem::create_directories((assets_.path() / name).parent_path());
-    std::ofstream(assets_.path() / name) << text;
+    support::WriteFile(assets_.path() / name, text);
   }
   engine::World& world() { return (*devices_)[0]; }
   void Step() {

@@ -1,6 +1,7 @@
 #include "tests/support/Devices.h"
 
 #include <atomic>
+#include <fstream>
 #include <random>
 #include <unistd.h>
 
@@ -20,6 +21,19 @@ TempFolder::TempFolder(const std::string& hint) {
 TempFolder::~TempFolder() {
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);
+}
+
+void WriteFile(const std::filesystem::path& file, std::string_view text) {
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+}
+
+engine::WorldOptions QuietWorldOptions(const TempFolder& folder) {
+  engine::WorldOptions options;
+  options.dataFolder = folder.path();
+  options.echoLogToStderr = false;
+  options.logToFile = false;
+  return options;
 }
 
 Devices::Devices(int count, DevicesOptions options)

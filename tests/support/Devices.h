@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/World.h"
@@ -31,6 +32,12 @@ class TempFolder {
  private:
   std::filesystem::path path_;
 };
+
+// Writes a text file, making its folders first (test assets, scenes, templates).
+void WriteFile(const std::filesystem::path& file, std::string_view text);
+
+// Options for a lone quiet device in `folder`: no log on stderr or on disk (benchmarks).
+engine::WorldOptions QuietWorldOptions(const TempFolder& folder);
 
 struct DevicesOptions {
   float frameTime = 1.f / 60.f;

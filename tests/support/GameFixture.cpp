@@ -19,9 +19,7 @@ std::unique_ptr<TempFolder> AssetsWith(const std::map<std::string, std::string>&
   auto folder = std::make_unique<TempFolder>("vantor-game-assets");
   std::filesystem::copy(engine::DefaultAssetsFolder(), folder->path(), std::filesystem::copy_options::recursive);
   for (const auto& [name, text] : extra) {
-    std::filesystem::path file = folder->path() / name;
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file) << text;
+    WriteFile(folder->path() / name, text);
   }
   return folder;
 }

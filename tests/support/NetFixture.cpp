@@ -39,10 +39,6 @@ uint16_t FreeUdpPort() { return FreePort(SOCK_DGRAM); }
 uint16_t FreeTcpPort() { return FreePort(SOCK_STREAM); }
 
 namespace {
-void Write(const std::filesystem::path& file, const std::string& text) {
-  std::filesystem::create_directories(file.parent_path());
-  std::ofstream(file) << text;
-}
 DevicesOptions WithAssets(const std::filesystem::path& assets) {
   DevicesOptions o;
   o.assetsFolder = assets;
@@ -52,17 +48,17 @@ DevicesOptions WithAssets(const std::filesystem::path& assets) {
 
 NetDevices::NetDevices(NetDevicesOptions options)
     : devices_(0, WithAssets(assets_.path())), port_(options.enet ? FreeUdpPort() : 7777), enet_(options.enet) {
-  Write(assets_.path() / "templates/NetPlayer.json",
+  WriteFile(assets_.path() / "templates/NetPlayer.json",
         R"({"name": "Player", "components": [{"type": "NetworkIdentity"}, {"type": "NetProbe"}]})");
-  Write(assets_.path() / "templates/NetCrate.json",
+  WriteFile(assets_.path() / "templates/NetCrate.json",
         R"({"name": "Crate", "components": [{"type": "NetworkIdentity"}, {"type": "NetProbeKind"}]})");
-  Write(assets_.path() / "templates/NetMover.json",
+  WriteFile(assets_.path() / "templates/NetMover.json",
         R"({"name": "Mover", "components": [{"type": "NetworkIdentity"}, {"type": "NetMover"}]})");
-  Write(assets_.path() / "scenes/lobby.json", R"({"objects": [{"name": "Network", "components": [
+  WriteFile(assets_.path() / "scenes/lobby.json", R"({"objects": [{"name": "Network", "components": [
       {"type": "NetworkManager", "PlayerPrefab": "templates/NetPlayer",
        "SpawnPrefabs": ["templates/NetCrate", "templates/NetMover"],
        "OnlineScene": "arena", "OfflineScene": "lobby", "NetworkAddress": "127.0.0.1"}]}]})");
-  Write(assets_.path() / "scenes/arena.json", R"({"objects": [
+  WriteFile(assets_.path() / "scenes/arena.json", R"({"objects": [
       {"name": "Ground"},
       {"name": "Door", "components": [{"type": "NetworkIdentity"}, {"type": "NetProbe"}]}]})");
   for (int i = 0; i < options.count; ++i) {
