@@ -407,6 +407,8 @@ GameObject* BuildNode(World& world, Assets& assets, const ObjectNode& node, Game
       error = node.instanceOf->file.string() + ": reference '" + missing + "' names no object";
       return object;  // the caller discards it
     }
+    // A copy placed in a scene knows its template as one made by Instantiate does.
+    object->SetTemplateName(node.instanceOf->name);
     if (node.hasName) object->SetName(node.name);
     if (node.hasTag) object->SetTag(node.tag);
     if (node.hasActive) object->SetActive(node.active);

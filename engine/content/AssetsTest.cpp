@@ -385,6 +385,10 @@ TEST_F(ContentTemplate, SceneObjectCopiesTemplateWithOverridesAndAdditions) {
   EXPECT_EQ(plain->tag(), "Loot");
   EXPECT_FALSE(plain->activeSelf());
   ExpectNear(plain->transform().localPosition(), {9, 9, 9});
+  // Both know what they were made from, renamed or not, as copies made in play do.
+  EXPECT_EQ(big->templateName(), "templates/Crate");
+  EXPECT_EQ(plain->templateName(), "templates/Crate");
+  EXPECT_EQ(world.Find("Watcher")->templateName(), "");
 
   auto* watcher = world.Find("Watcher")->GetComponent<ContentProbeKinds>();
   ASSERT_NE(watcher, nullptr);

@@ -128,7 +128,10 @@ void World::Step(float frameTime) {
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i].second->LateFrame();
 
   RunPendingStarts();
-  ForEachRunning(kGuiPhase, [](Component& c) { c.OnGui(); });
+  ForEachRunning(kGuiPhase, [this](Component& c) {
+    if (beforeEachGui_) beforeEachGui_();
+    c.OnGui();
+  });
 
   ResumeRoutines(WaitKind::FrameEnd);
   DestroyDue(false);

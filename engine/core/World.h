@@ -163,6 +163,9 @@ class World {
       if (type == std::type_index(typeid(T))) return static_cast<T*>(system.get());
     return nullptr;
   }
+  // Runs before each component's OnGui: the GUI starts every component's pass from its defaults
+  // (skin, colours, no open group), so one component's settings never reach another's.
+  void SetBeforeEachGui(std::function<void()> hook) { beforeEachGui_ = std::move(hook); }
 
   // --- For components (see Component) -------------------------------------------------------
   RoutineHandle StartRoutine(Component& owner, Routine routine);
@@ -264,6 +267,7 @@ class World {
   int nextListenerId_ = 1;
   std::string lastSceneError_;
 
+  std::function<void()> beforeEachGui_;  // before systems_: a system's destructor may clear it
   std::vector<std::pair<std::type_index, std::unique_ptr<WorldSystem>>> systems_;
   bool quitRequested_ = false;
   bool shutDown_ = false;

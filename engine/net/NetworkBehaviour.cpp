@@ -117,7 +117,8 @@ void NetworkBehaviour::SendCommand(const NetMethod* method, const NetWriter& arg
   if (system) system->SendCommand(*this, *method, args);
 }
 
-bool NetworkBehaviour::SendRpc(const NetMethod* method, const NetWriter& args, int onlyConnection) {
+bool NetworkBehaviour::SendRpc(const NetMethod* method, const NetWriter& args, int onlyConnection,
+                               int exceptConnection) {
   if (!method) {
     world().log().WriteError("A call of " + name() + " is not registered");
     return false;
@@ -128,7 +129,7 @@ bool NetworkBehaviour::SendRpc(const NetMethod* method, const NetWriter& args, i
     return false;
   }
   if (onlyConnection < 0 && method->kind == NetMethodKind::TargetRpc) return false;
-  if (onlyConnection >= 0 || method->kind != NetMethodKind::TargetRpc) system->SendCall(*this, *method, args, onlyConnection);
+  if (onlyConnection >= 0 || method->kind != NetMethodKind::TargetRpc) system->SendCall(*this, *method, args, onlyConnection, exceptConnection);
   return true;
 }
 

@@ -153,6 +153,17 @@ class NetworkBehaviour : public Component {
     if (LocalClientActive()) (static_cast<C*>(this)->*Method)(std::forward<A>(args)...);
   }
 
+  // As Rpc, but not to the client of connection `exceptConnection` (a relay back to everyone but
+  // the sender); with 0, the host's own client does not run it either.
+  template <auto Method, class... A>
+  void RpcExcept(int exceptConnection, A&&... args) {
+    using C = typename detail::MemberTraits<decltype(Method)>::Class;
+    NetWriter w;
+    detail::WriteArgs(w, args...);
+    if (!SendRpc(NetMethodSlot<Method>::method, w, -1, exceptConnection)) return;
+    if (exceptConnection != 0 && LocalClientActive()) (static_cast<C*>(this)->*Method)(std::forward<A>(args)...);
+  }
+
   template <auto Method, class... A>
   void Target(A&&... args) {
     using C = typename detail::MemberTraits<decltype(Method)>::Class;
@@ -191,7 +202,7 @@ class NetworkBehaviour : public Component {
   bool OwnerIsLocal() const;
   int OwnerConnection() const;
   void SendCommand(const NetMethod* method, const NetWriter& args);
-  bool SendRpc(const NetMethod* method, const NetWriter& args, int onlyConnection);
+  bool SendRpc(const NetMethod* method, const NetWriter& args, int onlyConnection, int exceptConnection = -1);
   void LogCallRefused(const NetMethod* method) const;
 
   std::vector<SyncVarBase*> syncVars_;  // declaration order, base class first

@@ -424,7 +424,11 @@ bool NetworkSystem::HandleServerMessage(Connection& from, NetReader& r) {
       if (index >= identity->behaviours_.size()) return false;
       NetworkBehaviour* behaviour = identity->behaviours_[index].get();
       if (!behaviour) return true;
-      return method->invoke(*behaviour, args);
+      int outerSender = commandSender_;
+      commandSender_ = from.id;
+      bool parsed = method->invoke(*behaviour, args);
+      commandSender_ = outerSender;
+      return parsed;
     }
     default:
       return false;
@@ -926,7 +930,8 @@ void NetworkSystem::SendCommand(NetworkBehaviour& from, const NetMethod& method,
   QueueToServer(m);
 }
 
-void NetworkSystem::SendCall(NetworkBehaviour& from, const NetMethod& method, const NetWriter& args, int only) {
+void NetworkSystem::SendCall(NetworkBehaviour& from, const NetMethod& method, const NetWriter& args, int only,
+                             int except) {
   NetworkIdentity* identity = from.identity();
   if (!identity || !identity->spawned() || identity->ServerOnly) return;
   NetWriter m;
@@ -937,7 +942,7 @@ void NetworkSystem::SendCall(NetworkBehaviour& from, const NetMethod& method, co
   m.WriteBlock(args);
   uint64_t key = (uint64_t(identity->netId_) << 32) ^ (uint64_t(method.id) * 31 + uint64_t(from.componentIndex_));
   for (auto& [id, c] : connections_) {
-    if (c->local || !c->ready || (only >= 0 && id != only)) continue;
+    if (c->local || !c->ready || (only >= 0 && id != only) || id == except) continue;
     // A coalesced call rides the unreliable channel only while it fits one datagram.
     if (method.coalesce && m.size() + 8 <= kMaxUnreliablePacket)
       c->coalesced[key] = m.bytes();

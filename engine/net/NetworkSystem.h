@@ -137,7 +137,11 @@ class NetworkSystem : public WorldSystem {
 
   // --- for NetworkBehaviour -------------------------------------------------------------------
   void SendCommand(NetworkBehaviour& from, const NetMethod& method, const NetWriter& args);
-  void SendCall(NetworkBehaviour& from, const NetMethod& method, const NetWriter& args, int onlyConnection);
+  void SendCall(NetworkBehaviour& from, const NetMethod& method, const NetWriter& args, int onlyConnection,
+                int exceptConnection = -1);
+  // Server: the remote connection whose command is running right now, or -1 (server code, the
+  // host's own client, or no command at all).
+  int commandSender() const { return commandSender_; }
   void MarkDirty(NetworkIdentity& identity);
   void IdentityDestroyed(NetworkIdentity& identity);
 
@@ -225,6 +229,7 @@ class NetworkSystem : public WorldSystem {
   };
   std::optional<Keepalive> keepalive_;
   Stats stats_;
+  int commandSender_ = -1;
 };
 
 }  // namespace engine::net

@@ -1,0 +1,5 @@
+#include "engine/gui/canvas/RectMask2D.h"
+
+namespace engine::ui {
+VANTOR_COMPONENT(RectMask2D, engine::Component);
+}  // namespace engine::ui

@@ -1,0 +1,8 @@
+#pragma once
+// The GL entry points: GLEW on desktops, the system's GLES 3 headers on Android. Only the
+// render folder's .cpp files include this; nothing else in the engine touches GL.
+#if defined(__ANDROID__)
+#include <GLES3/gl3.h>
+#else
+#include <GL/glew.h>
+#endif
