@@ -11,6 +11,11 @@ class ItemBackpack : public ItemData {
   // Inventory text of the content. Set on the server when the backpack is spawned; kept there
   // only, not part of the object's network state.
   std::string SyncItemdata;
+
+  // Hands the content to the character (message "PickupItemBackpackCallback") once, then goes.
+  void Pickup(engine::Component* character) override;
+  // Unlike other items, a backpack does nothing when it appears.
+  void OnCreate() override {}
 };
 
 }  // namespace game

@@ -1,9 +1,78 @@
 #pragma once
-// ItemManager: the item catalog of the game.
+// ItemManager: the item catalog, reached as Vantor::itemManager().
+//
+// ItemsList names the item templates in catalog order. The catalog index of a template is its
+// position there and its item ID is Suffix + index ("XB0", "XB1", ...), so stored inventories
+// name items by position: append new items at the end, never reorder or insert.
+//
+// When the manager is created it makes one inactive copy of every template ("the template"
+// that inventory records share; it never runs, renders or collides), gives it its ID and
+// registers every template for network spawning. Lookups scan from index 0 and
+// stop at the first match; texts compare exactly.
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "engine/content/ComponentRegistry.h"
+#include "engine/content/FieldCodec.h"
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
+
+namespace engine {
+class GameObject;
+}
 
 namespace game {
 
-class ItemManager : public engine::Component {};
+class ItemData;
+
+class ItemManager : public engine::Component {
+ public:
+  std::vector<engine::Prefab> ItemsList;  // authored: the catalog, in order
+  std::string Suffix = "XB";              // prefix of every item ID
+
+  // A Suffix holding a separator of the stored texts ("," "|" "^" "_") would corrupt every text
+  // an ID is written into: such a Suffix is refused (logged) and "XB" used instead.
+  static bool IsSafeSuffix(std::string_view suffix);
+
+  int Count() const { return int(templates_.size()); }
+  // The template at a catalog index, or nullptr when index < 0 or index >= Count().
+  ItemData* GetItem(int index) const;
+  // The template asset behind a catalog index (what drops spawn copies of), or nullptr.
+  const engine::Prefab* GetPrefab(int index) const;
+  int GetIndexByID(std::string_view itemid) const;
+  int GetIndexByName(std::string_view itemname) const;
+  // The index of the template whose ItemID is the object's, or -1.
+  int GetItemIndexByItemData(const ItemData* item) const;
+  ItemData* GetItemDataByID(std::string_view itemid) const;
+  // The same as GetItemDataByID, despite its name.
+  ItemData* CloneItemDataByIndex(std::string_view itemID) const { return GetItemDataByID(itemID); }
+  // The catalog template with the object's ItemID (no copy is made), or nullptr.
+  ItemData* CloneItemData(const ItemData* item) const;
+  ItemData* GetItemDataByName(std::string_view itemname) const;
+  // The index of the template an asset name names (a world copy's templateName), or -1.
+  int GetIndexByTemplate(std::string_view templateName) const;
+  // The index of the item whose first-person template is this asset, or -1: how a held item
+  // learns which item it is.
+  int GetIndexByFPSTemplate(std::string_view templateName) const;
+  // The ID a copy of this template gets ("" when the template is not listed).
+  std::string ItemIDOfTemplate(std::string_view templateName) const;
+
+  // Spawns the placeable object of an item (its first-person placing tool's object). Nothing
+  // happens until placing tools exist.
+  void PlacingObject(const std::string& itemid, engine::Vec3 position, engine::Vec3 normal);
+  void DirectPlacingObject(const std::string& itemid, const std::string& itemuid, engine::Vec3 position,
+                           engine::Quat rotation);
+
+  void OnCreate() override;
+  void OnDestroy() override;
+  static void Describe(engine::ClassBuilder<ItemManager>& c);
+
+ private:
+  void BuildCatalog();
+
+  std::vector<engine::Ref<ItemData>> templates_;  // parallel to ItemsList
+  engine::Ref<engine::GameObject> holder_;        // inactive root kept across loads: the templates
+};
 
 }  // namespace game

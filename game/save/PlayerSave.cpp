@@ -1,6 +1,414 @@
+// PlayerSave, in sections: unique IDs; texts and keys; the store; records of characters;
+// the roster; start-up.
 #include "game/save/PlayerSave.h"
 
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <random>
+#include <unordered_set>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "engine/settings/Settings.h"
+#include "game/combat/CharacterSystem.h"
+#include "game/core/GameManager.h"
+#include "game/core/Vantor.h"
+#include "game/net/PlayerManager.h"
+#include "game/save/SaveCharacter.h"
+
 namespace game {
+
+namespace {
+
+constexpr size_t kFields = 11;
+
+std::vector<std::string_view> Split(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  for (;;) {
+    size_t at = text.find(separator, start);
+    if (at == std::string_view::npos) {
+      parts.push_back(text.substr(start));
+      return parts;
+    }
+    parts.push_back(text.substr(start, at - start));
+    start = at + 1;
+  }
+}
+
+// Decimal, whole text, C locale; anything else is 0.
+int ParseInt(std::string_view text) {
+  int value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return 0;
+  return value;
+}
+
+float ParseCoordinate(std::string_view text) {
+  float value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return 0;
+  return value;
+}
+
+std::string Hex(uint32_t value) {
+  char buffer[16];
+  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, 16);
+  std::string text(buffer, end);
+  for (char& c : text)
+    if (c >= 'a' && c <= 'f') c = char(c - 'a' + 'A');
+  return text;
+}
+
+// Rounds to the nearest whole number, ties to even, and keeps the low 32 bits.
+uint32_t RoundToBits(double value) {
+  if (!std::isfinite(value)) return 0;
+  double rounded = std::nearbyint(value);  // the default rounding mode: ties to even
+  return uint32_t(int64_t(std::fmod(rounded, 4294967296.0)));
+}
+
+// The IDs this device has handed out in this run.
+class IssuedIds : public engine::WorldSystem {
+ public:
+  static IssuedIds& Of(engine::World& world) {
+    if (IssuedIds* found = world.GetSystem<IssuedIds>()) return *found;
+    return world.AddSystem<IssuedIds>();
+  }
+  bool Claim(const std::string& id) { return ids_.insert(id).second; }
+
+ private:
+  std::unordered_set<std::string> ids_;
+};
+
+// The record's eleven keys, in the order they are written.
+struct RecordKeys {
+  std::string player, name, characterKey, item, equip, fpsIndex, pos, levelName, food, water, health;
+  explicit RecordKeys(const std::string& key)
+      : player("PLAYER_" + key),
+        name("NAME_" + key),
+        characterKey("CHARACTERKEY_" + key),
+        item("ITEM_" + key),
+        equip("EQUIP_" + key),
+        fpsIndex("FPSINDEX" + key),
+        pos("POS" + key),
+        levelName("LEVELNAME" + key),
+        food("FOOD" + key),
+        water("WATER" + key),
+        health("HEALTH" + key) {}
+};
+
+std::string ActiveSceneName() {
+  engine::World* world = engine::World::current();
+  return world ? world->activeSceneName() : std::string();
+}
+
+void Write(const std::string& line) {
+  if (engine::World* world = engine::World::current()) world->log().Write(line);
+}
+
+}  // namespace
+
+// --- unique IDs ------------------------------------------------------------------------------
+
+std::string PlayerSave::FormatUniqueID(double secondsSinceEpoch, float runTime, int random) {
+  float micro = runTime * 1000000.f;  // single precision, as the format has always had it
+  return Hex(RoundToBits(secondsSinceEpoch)) + "-" + Hex(RoundToBits(micro)) + "-" + Hex(uint32_t(random));
+}
+
+std::string PlayerSave::GetUniqueID() {
+  using namespace std::chrono;
+  // 1970-01-01 08:00:00 UTC is the format's zero.
+  double seconds = duration<double>(system_clock::now().time_since_epoch()).count() - 8 * 3600.0;
+  float runTime = engine::World::current() ? engine::Time::realtimeSinceStartup() : 0.f;
+  static thread_local uint64_t calls = 0;
+  for (;;) {
+    // Seeded from the clock at each call; the call count keeps two calls in one tick apart.
+    std::seed_seq seed{uint64_t(high_resolution_clock::now().time_since_epoch().count()), ++calls};
+    std::mt19937 generator(seed);
+    int random = std::uniform_int_distribution<int>(0, 999999999)(generator);
+    std::string id = FormatUniqueID(seconds, runTime, random);
+    engine::World* world = engine::World::current();
+    if (!world || IssuedIds::Of(*world).Claim(id)) return id;
+  }
+}
+
+// --- texts and keys --------------------------------------------------------------------------
+
+std::string PlayerSave::RecordKey(std::string_view userID, std::string_view sceneName, std::string_view characterKey,
+                                  std::string_view playerName) {
+  std::string key;
+  key.append(userID).append("_").append(sceneName).append("_").append(characterKey).append("_").append(playerName);
+  return key;
+}
+
+std::string PlayerSave::PlayerSaveDataText(const PlayerSaveData& d) {
+  return d.UID + "^" + d.PlayerName + "^" + d.ItemData + "^" + d.EquipData + "^" + std::to_string(d.FPSItemIndex) +
+         "^" + d.Position + "^" + d.LevelName + "^" + std::to_string(d.Food) + "^" + std::to_string(d.Water) + "^" +
+         std::to_string(d.Health) + "^" + d.CharacterKey;
+}
+
+std::optional<PlayerSaveData> PlayerSave::GetSaveDataFromText(std::string_view text) {
+  std::vector<std::string_view> parts = Split(text, '^');
+  if (parts.size() < kFields) return std::nullopt;
+  // A "^" typed in a name splits it: the name is every part between the UID and the last nine.
+  size_t nameEnd = parts.size() - (kFields - 2);
+  PlayerSaveData d;
+  d.UID = parts[0];
+  for (size_t i = 1; i < nameEnd; ++i) {
+    if (i > 1) d.PlayerName += '^';
+    d.PlayerName += parts[i];
+  }
+  const std::string_view* rest = &parts[nameEnd];
+  d.ItemData = rest[0];
+  d.EquipData = rest[1];
+  d.FPSItemIndex = std::max(0, ParseInt(rest[2]));
+  d.Position = rest[3];
+  d.LevelName = rest[4];
+  d.Food = ParseInt(rest[5]);
+  d.Water = ParseInt(rest[6]);
+  d.Health = ParseInt(rest[7]);
+  d.CharacterKey = rest[8];
+  return d;
+}
+
+std::string PlayerSave::PositionText(engine::Vec3 p) {
+  std::string text;
+  for (int i = 0; i < 3; ++i) {
+    char buffer[32];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, p[i], std::chars_format::general, 7);
+    if (i) text += ',';
+    text.append(buffer, end);
+  }
+  return text;
+}
+
+std::optional<engine::Vec3> PlayerSave::ParsePosition(std::string_view text) {
+  std::vector<std::string_view> parts = Split(text, ',');
+  if (parts.size() < 3) return std::nullopt;
+  return engine::Vec3(ParseCoordinate(parts[0]), ParseCoordinate(parts[1]), ParseCoordinate(parts[2]));
+}
+
+// --- the store -------------------------------------------------------------------------------
+
+bool PlayerSave::PlayersRegister(const std::string& userID) {
+  std::string players = engine::Settings::GetString("PLAYERS");
+  for (std::string_view entry : Split(players, ','))
+    if (!entry.empty() && entry == userID) return false;
+  engine::Settings::SetString("PLAYERS", players + userID + ",");
+  return true;
+}
+
+bool PlayerSave::WriteData(const PlayerSaveData& d) {
+  RecordKeys k(RecordKey(d.UID, ActiveSceneName(), d.CharacterKey, d.PlayerName));
+  engine::SettingsStore::Batch batch;
+  batch.SetString(k.player, d.UID);
+  batch.SetString(k.name, d.PlayerName);
+  batch.SetString(k.characterKey, d.CharacterKey);
+  batch.SetString(k.item, d.ItemData);
+  batch.SetString(k.equip, d.EquipData);
+  batch.SetInt(k.fpsIndex, d.FPSItemIndex);
+  batch.SetString(k.pos, d.Position);
+  batch.SetString(k.levelName, d.LevelName);
+  batch.SetInt(k.food, d.Food);
+  batch.SetInt(k.water, d.Water);
+  batch.SetInt(k.health, d.Health);
+  return engine::Settings::Commit(batch);
+}
+
+PlayerSaveData PlayerSave::ReadData(const std::string& recordKey) {
+  RecordKeys k(recordKey);
+  PlayerSaveData d;
+  d.UID = engine::Settings::GetString(k.player);
+  d.PlayerName = engine::Settings::GetString(k.name);
+  d.CharacterKey = engine::Settings::GetString(k.characterKey);
+  d.ItemData = engine::Settings::GetString(k.item);
+  d.EquipData = engine::Settings::GetString(k.equip);
+  d.FPSItemIndex = std::max(0, engine::Settings::GetInt(k.fpsIndex));
+  d.Position = engine::Settings::GetString(k.pos);
+  d.LevelName = engine::Settings::GetString(k.levelName);
+  d.Food = engine::Settings::GetInt(k.food);
+  d.Water = engine::Settings::GetInt(k.water);
+  d.Health = engine::Settings::GetInt(k.health);
+  return d;
+}
+
+// --- records of characters -------------------------------------------------------------------
+
+PlayerSaveData PlayerSave::BuildRecord(CharacterSystem& character) {
+  GameManager* manager = Vantor::gameManager();
+  PlayerSaveData d;
+  d.UID = manager->UserID;
+  d.PlayerName = manager->UserName;
+  d.CharacterKey = save::CharacterKeyOf(character);
+  save::ReadInventory(character, d);
+  d.Position = PositionText(save::PositionOf(character));
+  d.LevelName = ActiveSceneName();
+  d.Health = save::HealthOf(character);
+  save::ReadNeeds(character, d);
+  return d;
+}
+
+std::string PlayerSave::GetPlayerSaveToText(CharacterSystem* character) {
+  GameManager* manager = Vantor::gameManager();
+  if (!manager || !character) return "";
+  PlayersRegister(manager->UserID);
+  return PlayerSaveDataText(BuildRecord(*character));
+}
+
+bool PlayerSave::SaveToServer(const std::string& text, CharacterSystem& sender) {
+  save::Identity who = save::IdentityOf(sender);
+  if (who.userID.empty()) return false;
+  if (!save::IsAlive(sender)) {
+    Write("Save from a dead character ignored: " + who.userID);
+    return false;
+  }
+  std::optional<PlayerSaveData> data = GetSaveDataFromText(text);
+  if (!data) {
+    Write("Save text refused: fewer than 11 fields");
+    return false;
+  }
+  if (data->UID != who.userID || data->CharacterKey != who.characterKey || data->PlayerName != who.userName) {
+    Write("Save text refused: it names another player than " + who.userID);
+    return false;
+  }
+  return WriteData(*data);
+}
+
+std::optional<std::string> PlayerSave::GetDataFromServer(const std::string& recordKey, CharacterSystem& requester) {
+  save::Identity who = save::IdentityOf(requester);
+  if (who.userID.empty()) return std::nullopt;
+  if (recordKey != RecordKey(who.userID, ActiveSceneName(), who.characterKey, who.userName)) {
+    Write("Record request refused: it is not the record of " + who.userID);
+    return std::nullopt;
+  }
+  PlayerSaveData data = ReadData(recordKey);
+  // The host alone changes them; a record never brings the dead back.
+  if (save::IsAlive(requester)) ApplyVitals(data, requester);
+  return PlayerSaveDataText(data);
+}
+
+void PlayerSave::ReceiveDataAndApply(const std::string& text, CharacterSystem* character) {
+  if (std::optional<PlayerSaveData> data = GetSaveDataFromText(text)) ApplyPlayerData(*data, character);
+}
+
+void PlayerSave::ApplyVitals(const PlayerSaveData& d, CharacterSystem& character) {
+  if (d.Food <= 0 && d.Water <= 0 && d.Health <= 0) {  // a blank or erased record: a fresh character
+    save::SetVitals(character, std::nullopt, std::nullopt, std::nullopt);
+    return;
+  }
+  save::SetVitals(character, d.Health, d.Food, d.Water);
+}
+
+void PlayerSave::ApplyPlayerData(const PlayerSaveData& d, CharacterSystem* character) {
+  if (!character) return;
+  if (save::HasInventory(*character)) {
+    if (std::optional<engine::Vec3> position = ParsePosition(d.Position)) save::MoveTo(*character, *position);
+    // Hit points and needs are the host's to change; a client's copy follows the host.
+    if (save::ChangesVitalsHere(*character)) ApplyVitals(d, *character);
+    save::ApplyInventory(*character, d);
+  }
+  // The record is in (or was blank): from now on the automatic save may overwrite it.
+  if (PlayerManager* players = Vantor::playerManager()) players->RecordLoaded(*character);
+}
+
+void PlayerSave::ApplyPlayerData(const PlayerSaveData& data) { ApplyPlayerData(data, MainCharacter.get()); }
+
+void PlayerSave::SavePlayer(CharacterSystem* character) {
+  if (!Vantor::gameManager() || !character) return;
+  WriteData(BuildRecord(*character));
+}
+
+void PlayerSave::LoadPlayer(CharacterSystem* character) {
+  GameManager* manager = Vantor::gameManager();
+  if (!manager || !character) return;
+  ApplyPlayerData(
+      ReadData(RecordKey(manager->UserID, ActiveSceneName(), save::CharacterKeyOf(*character), manager->UserName)),
+      character);
+}
+
+void PlayerSave::DeleteSave(const std::string& userID, const std::string& characterKey,
+                            const std::string& playerName) {
+  if (!userID.empty()) PlayersRegister(userID);
+  PlayerSaveData blank;
+  blank.UID = userID;
+  blank.PlayerName = playerName;
+  blank.CharacterKey = characterKey;
+  WriteData(blank);
+}
+
+void PlayerSave::DeleteSave() {
+  if (GameManager* manager = Vantor::gameManager())
+    DeleteSave(manager->UserID, manager->CharacterKey, manager->UserName);
+}
+
+// --- the roster ------------------------------------------------------------------------------
+
+bool PlayerSave::SaveCharacter(const CharacterSaveData& c) {
+  if (engine::Settings::HasKey("CHARACTER_" + c.CharacterKey)) return false;
+  engine::SettingsStore::Batch batch;
+  batch.SetString("CHARACTER_" + c.CharacterKey, c.PlayerName);
+  batch.SetInt("CharacterIndex_" + c.CharacterKey, c.CharacterIndex);
+  return engine::Settings::Commit(batch);
+}
+
+CreateResult PlayerSave::CreateCharacter(CharacterSaveData c) {
+  std::string list = engine::Settings::GetString("CHARACTERS");
+  c.CharacterKey = GetUniqueID();
+  if (!SaveCharacter(c)) return {false, c.CharacterKey};
+  engine::Settings::SetString("CHARACTERS", list + "," + c.CharacterKey);
+  return {true, c.CharacterKey};
+}
+
+void PlayerSave::RemoveCharacter(const CharacterSaveData& c) {
+  std::string old = engine::Settings::GetString("CHARACTERS");
+  std::string list;
+  for (std::string_view entry : Split(old, ','))
+    if (!entry.empty() && entry != c.CharacterKey) list.append(",").append(entry);
+  engine::SettingsStore::Batch batch;
+  batch.SetString("CHARACTERS", list);
+  batch.Delete("CHARACTER_" + c.CharacterKey);
+  batch.Delete("CharacterIndex_" + c.CharacterKey);
+  engine::Settings::Commit(batch);
+  if (GameManager* manager = Vantor::gameManager()) DeleteSave(manager->UserID, c.CharacterKey, c.PlayerName);
+}
+
+CharacterSaveData PlayerSave::LoadCharacter(const std::string& key) {
+  if (!engine::Settings::HasKey("CHARACTER_" + key)) return {};
+  return {engine::Settings::GetString("CHARACTER_" + key), key, engine::Settings::GetInt("CharacterIndex_" + key)};
+}
+
+std::vector<CharacterSaveData> PlayerSave::LoadAllCharacters() {
+  std::vector<CharacterSaveData> characters;
+  std::string list = engine::Settings::GetString("CHARACTERS");
+  for (std::string_view entry : Split(list, ',')) {
+    if (entry.empty()) continue;
+    CharacterSaveData c = LoadCharacter(std::string(entry));
+    if (!c.CharacterKey.empty() && !c.PlayerName.empty()) characters.push_back(std::move(c));
+  }
+  return characters;
+}
+
+// --- start-up --------------------------------------------------------------------------------
+
+void PlayerSave::OnStart() {
+  GameManager* manager = Vantor::gameManager();
+  if (!manager || !manager->UserID.empty()) return;
+  world().log().Write("UID is not assigned");
+  manager->UserID = engine::Settings::GetString("UID");
+  if (manager->UserID.empty()) {
+    manager->UserID = GetUniqueID();
+    engine::Settings::SetString("UID", manager->UserID);
+    world().log().Write("UID is generated " + manager->UserID);
+  } else {
+    world().log().Write("UID is " + manager->UserID);
+  }
+}
+
+void PlayerSave::Describe(engine::ClassBuilder<PlayerSave>& c) { c.Field("MainCharacter", &PlayerSave::MainCharacter); }
 
 VANTOR_COMPONENT(PlayerSave, engine::Component);
 

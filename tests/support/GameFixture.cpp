@@ -24,8 +24,9 @@ std::unique_ptr<TempFolder> AssetsWith(const std::map<std::string, std::string>&
   return folder;
 }
 
-DevicesOptions WithAssets(const TempFolder* folder) {
+DevicesOptions WithAssets(const TempFolder* folder, float frameTime) {
   DevicesOptions o;
+  o.frameTime = frameTime;
   if (folder) o.assetsFolder = folder->path();
   return o;
 }
@@ -34,7 +35,7 @@ DevicesOptions WithAssets(const TempFolder* folder) {
 
 GameDevices::GameDevices(GameDevicesOptions options)
     : assets_(AssetsWith(options.extraAssets)),
-      devices_(0, WithAssets(assets_.get())),
+      devices_(0, WithAssets(assets_.get(), options.frameTime)),
       port_(options.enet ? FreeUdpPort() : 7777) {
   for (int i = 0; i < options.count; ++i) {
     engine::World& world = devices_.AddDevice();

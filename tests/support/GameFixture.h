@@ -26,6 +26,7 @@ struct GameDevicesOptions {
   bool enet = false;
   // Asset files by their path below the assets folder ("templates/test/Crate.json").
   std::map<std::string, std::string> extraAssets;
+  float frameTime = 1.f / 60.f;  // every device's frame
 };
 
 class GameDevices {

@@ -1,0 +1,290 @@
+#include "game/combat/DamageManager.h"
+
+#include <cmath>
+#include <optional>
+
+#include "engine/audio/AudioSource.h"
+#include "engine/content/Assets.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/core/World.h"
+#include "engine/net/NetworkIdentity.h"
+#include "engine/net/NetworkSystem.h"
+#include "engine/physics/CharacterController.h"
+#include "engine/physics/Rigidbody.h"
+#include "game/combat/CombatLookup.h"
+#include "game/combat/SyncVarField.h"
+#include "game/core/GameManager.h"
+#include "game/core/Vantor.h"
+#include "game/net/NetworkSyncObject.h"
+#include "game/net/PlayerManager.h"
+#include "game/net/PlayersManager.h"
+#if __has_include("game/net/SpectreCamera.h")
+#include "game/net/SpectreCamera.h"
+#define VANTOR_HAS_SPECTRE_CAMERA 1
+#endif
+#if __has_include("game/world/CharacterDriver.h")
+#include "game/world/CharacterDriver.h"
+#define VANTOR_HAS_CHARACTER_DRIVER 1
+#endif
+
+namespace game {
+
+namespace {
+// Seconds after the death announcement before a DestroyOnDead object goes.
+constexpr float kDestroyDelay = 3;
+// The dead body's lifetime with dieByLifeTime.
+constexpr float kShortBodyLife = 3;
+
+// The controls a living character runs, switched with it (they live in other folders).
+constexpr std::string_view kLivingControls[] = {"PlayerView", "FPSInputController", "FPSController", "CharacterMotor",
+                                                "NetworkTransform"};
+constexpr std::string_view kRendererClasses[] = {"MeshRenderer", "SkinnedMeshRenderer", "Renderer"};
+
+// PlayerManager::FindASpawnPoint where the player manager offers it; nullopt otherwise.
+template <class M>
+std::optional<engine::Vec3> SpawnPointOf(M* manager, int spawner) {
+  if constexpr (requires { manager->FindASpawnPoint(spawner); }) {
+    if (manager) return engine::Vec3(manager->FindASpawnPoint(spawner));
+  }
+  return std::nullopt;
+}
+
+template <class C>
+void LookAt(C* camera, engine::GameObject* body) {
+  if constexpr (requires { camera->LookingAtObject(body); }) {
+    if (camera) camera->LookingAtObject(body);
+  }
+}
+
+template <class R>
+void RemoveFromRoster(R* roster, const std::string& id) {
+  if constexpr (requires { roster->RemovePlayer(id); }) {
+    if (roster) roster->RemovePlayer(id);
+  }
+}
+}  // namespace
+
+// --- overridable steps ---------------------------------------------------------------------------
+
+void DamageManager::OnKilled(const std::string&, const std::string&, const std::string&) {}
+void DamageManager::OnThisThingDead() {}
+void DamageManager::OnRespawn() {}
+void DamageManager::OnDestroyed() {}
+
+// --- damage -------------------------------------------------------------------------------------
+
+void DamageManager::ApplyDamage(int damage, engine::Vec3 direction, const std::string& attackerID,
+                                const std::string& team) {
+  lastHitDirection_ = direction;
+  previousHP_ = HP;
+  DoApplyDamage(damage, direction, attackerID, team);
+  if (Audiosource && !SoundPain.empty()) {
+    const auto& clip = SoundPain[size_t(engine::Random::Range(0, int(SoundPain.size())))];
+    if (clip) Audiosource->PlayOneShot(clip, 1);
+  }
+}
+
+void DamageManager::DirectDamage(DamagePackage pack) { ApplyDamage(pack.Damage, pack.Direction, pack.ID, pack.Team); }
+
+void DamageManager::DoApplyDamage(int damage, engine::Vec3 direction, const std::string& attackerID,
+                                  const std::string& team) {
+  if (!isServer()) return;
+  lastHitDirection_ = direction;
+  LastHitByID = attackerID;
+  if (!team.empty() && Team.get() == team) return;  // friendly fire
+  // A dead object takes nothing, also while its HP was raised before a respawn revived it:
+  // otherwise a second "death" would be announced without a life in between.
+  if (!IsAlive || HP < 1) return;
+  SetHP(HP - damage);
+}
+
+void DamageManager::SetHP(int hp) {
+  int before = HP;
+  HP = hp;
+  if (HP != before && isServer() && !HostRunsHooks()) OnHPChanged(HP);
+}
+
+// --- life cycle ---------------------------------------------------------------------------------
+
+void DamageManager::OnHPChanged(int hp) {
+  HP = hp;
+  if (hp <= 0)
+    SetEnable(false);
+  else if (hp >= HPmax && !IsAlive)
+    SetEnable(true);
+  if (!IsAlive && previousHP_ > 0) {
+    if (isServer()) Rpc<&DamageManager::RpcODead>(LastHitByID.get(), ID.get(), std::string("Kill"));
+    SpawnDeadBody();
+  }
+  previousHP_ = HP;
+}
+
+void DamageManager::SpawnDeadBody() {
+  if (quitting_ || !DeadReplacement) return;
+  engine::GameObject* body = engine::Instantiate(DeadReplacement, transform().position(), engine::math::Identity());
+  if (!body) return;
+  if (spectreThis) LookAfterDead(body);
+  CopyTransformsRecurse(gameObject(), *body);
+  float lifetime = DeadReplaceLifeTime;
+  if (dieByLifeTime) {
+    DeadReplaceLifeTime = kShortBodyLife;
+    lifetime = kShortBodyLife;
+  }
+  world().Destroy(body, lifetime);
+  deadBody_ = body;
+}
+
+void DamageManager::LookAfterDead(engine::GameObject* body) {
+  if (!body) return;
+#ifdef VANTOR_HAS_SPECTRE_CAMERA
+  LookAt(world().FindObjectOfType<SpectreCamera>(), body);
+#endif
+}
+
+void DamageManager::CopyTransformsRecurse(engine::GameObject& source, engine::GameObject& body) {
+  body.transform().SetPositionAndRotation(source.transform().position(), source.transform().rotation());
+  if (auto* rb = body.GetComponent<engine::Rigidbody>()) {
+    // A part without children takes the whole push rather than a division by zero.
+    size_t parts = body.childCount() ? body.childCount() : 1;
+    rb->AddForce(lastHitDirection_ / float(parts), engine::ForceMode::VelocityChange);
+  }
+  for (engine::GameObject* bodyChild : body.children()) {
+    for (engine::GameObject* sourceChild : source.children()) {
+      if (sourceChild->name() == bodyChild->name()) {
+        CopyTransformsRecurse(*sourceChild, *bodyChild);
+        break;
+      }
+    }
+  }
+}
+
+void DamageManager::SetEnable(bool enable) {
+  IsAlive = enable;
+  engine::GameObject& self = gameObject();
+  // Copied: activating a child may run code that reorders the list.
+  std::vector<engine::GameObject*> children = self.children();
+  for (engine::GameObject* child : children) child->SetActive(enable);
+  for (std::string_view name : kLivingControls)
+    for (engine::Component* c : combat::ComponentsOfClass(self, name)) c->SetEnabled(enable);
+  if (auto* cc = self.GetComponent<engine::CharacterController>()) cc->SetEnabled(enable);
+#ifdef VANTOR_HAS_CHARACTER_DRIVER
+  if (auto* driver = self.GetComponent<CharacterDriver>()) driver->NoVehicle();
+#endif
+  // After the children: on the way down only the root's own renderers are still found.
+  for (engine::Component* c : self.GetComponentsInChildren<engine::Component>(false))
+    for (std::string_view name : kRendererClasses)
+      if (combat::IsOfClass(*c, name)) {
+        c->SetEnabled(enable);
+        break;
+      }
+}
+
+void DamageManager::ReSpawn(const std::string& team, int spawner) { Cmd<&DamageManager::CmdRespawn>(team, spawner); }
+
+void DamageManager::ReSpawn(int spawner) { ReSpawn(Team.get(), spawner); }
+
+void DamageManager::DamageUpdate() {
+  if (HP > HPmax) SetHP(HPmax);
+  if (Armor > Armormax) Armor = Armormax.get();
+  GameManager* gm = Vantor::gameManager();
+  IsMine = gm && !ID->empty() && gm->PlayerID == ID.get();
+}
+
+// --- network ------------------------------------------------------------------------------------
+
+bool DamageManager::FromRemoteClient() const {
+  auto* system = world().GetSystem<engine::net::NetworkSystem>();
+  return system && system->commandSender() >= 0;
+}
+
+void DamageManager::CmdOnDead(const std::string& killer, const std::string& me, const std::string& killtype) {
+  // Deaths are the server's to announce: a client's claim that someone died is ignored.
+  if (FromRemoteClient()) {
+    engine::Log::Info("CmdOnDead from connection " + std::to_string(world().GetSystem<engine::net::NetworkSystem>()->commandSender()) + " ignored");
+    return;
+  }
+  Rpc<&DamageManager::RpcODead>(killer, me, killtype);
+}
+
+void DamageManager::RpcODead(const std::string& killer, const std::string& me, const std::string& killtype) {
+  OnThisThingDead();
+  OnKilled(killer, me, killtype);
+  if (DestroyOnDead && !quitting_) world().Destroy(&gameObject(), kDestroyDelay);
+}
+
+void DamageManager::CmdRespawn(const std::string& team, int spawner) {
+  if (IsAlive && FromRemoteClient()) {
+    engine::Log::Info("CmdRespawn ignored: " + gameObject().name() + " is alive");
+    return;
+  }
+  SetHP(HPmax);
+  Team = team;
+  if (auto point = SpawnPointOf(Vantor::playerManager(), spawner)) OnRespawnPosition(*point);
+  Rpc<&DamageManager::RpcRespawn>(team, spawner);
+}
+
+void DamageManager::OnRespawnPosition(engine::Vec3 position) { transform().SetPosition(position); }
+
+void DamageManager::RpcRespawn(const std::string& team, int spawner) {
+  (void)spawner;
+  Team = team;
+  engine::Log::Info("RPC respawn");
+  OnRespawn();
+  gameObject().SendMessage("Respawn");
+}
+
+// --- engine callbacks ---------------------------------------------------------------------------
+
+void DamageManager::OnCreate() {}
+
+void DamageManager::OnStart() {
+  if (!Audiosource) Audiosource = gameObject().GetComponent<engine::AudioSource>();
+  previousHP_ = HP;
+}
+
+void DamageManager::OnUpdate() { DamageUpdate(); }
+
+void DamageManager::OnStartClient() {
+  // What this peer first hears is its starting point, so a later kill is seen as a death here.
+  previousHP_ = HP;
+  // A late joiner sees the dead as dead, without a second body.
+  if (HP < 1) SetEnable(false);
+}
+
+void DamageManager::OnDestroy() {
+  if (quitting_) return;
+  OnDestroyed();
+  if (isServer() && !ID->empty())
+    if (NetworkSyncObject* sync = Vantor::NetworkObject()) RemoveFromRoster(sync->playersManager.get(), ID.get());
+}
+
+void DamageManager::OnQuit() { quitting_ = true; }
+
+void DamageManager::Describe(engine::ClassBuilder<DamageManager>& c) {
+  c.Field("HP", &DamageManager::HP);
+  c.Field("HPmax", &DamageManager::HPmax);
+  c.Field("Armor", &DamageManager::Armor);
+  c.Field("Armormax", &DamageManager::Armormax);
+  c.Field("DeadReplacement", &DamageManager::DeadReplacement);
+  c.Field("DeadReplaceLifeTime", &DamageManager::DeadReplaceLifeTime);
+  c.Field("DestroyOnDead", &DamageManager::DestroyOnDead);
+  c.Field("SoundPain", &DamageManager::SoundPain);
+  c.Field("Audiosource", &DamageManager::Audiosource);
+  c.Field("dieByLifeTime", &DamageManager::dieByLifeTime);
+  c.Field("spectreThis", &DamageManager::spectreThis);
+  c.Field("Team", &DamageManager::Team);
+  c.Field("ID", &DamageManager::ID);
+  c.Field("UserID", &DamageManager::UserID);
+  c.Field("UserName", &DamageManager::UserName);
+  c.Message("DirectDamage", &DamageManager::DirectDamage);
+  c.Command<&DamageManager::CmdOnDead>("CmdOnDead");
+  c.ClientRpc<&DamageManager::RpcODead>("RpcODead");
+  c.Command<&DamageManager::CmdRespawn>("CmdRespawn");
+  c.ClientRpc<&DamageManager::RpcRespawn>("RpcRespawn");
+}
+
+VANTOR_COMPONENT(DamageManager, engine::net::NetworkBehaviour);
+VANTOR_COMPONENT(DamageBase, engine::net::NetworkBehaviour);
+
+}  // namespace game

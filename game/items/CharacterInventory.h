@@ -1,0 +1,190 @@
+#pragma once
+// CharacterInventory: a character's (or a storage box's) list of item records, with add,
+// remove, count, test and drop operations, an optional slot limit, starter items, the change
+// counter the screens watch, the inventory and sticker texts, and the equipment of the body.
+//
+// The list is not network state: it lives on the peer that changes it (a player's on its
+// owning client, a box's on the server). What other peers see is the sticker text and the
+// change counter; drops and trades travel as commands to the server.
+//
+// Sections: records and the change counter · adding · removing · counting · dropping · texts
+// and sticker synchronisation · trade commands · equipment and shortcuts.
+#include <climits>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/content/ComponentRegistry.h"
+#include "engine/content/FieldCodec.h"
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
+#include "engine/net/NetworkBehaviour.h"
+#include "game/items/ItemCollector.h"
+#include "game/items/ItemData.h"
+#include "game/items/ItemSticker.h"
+
+namespace game {
+
+class ItemManager;
+
+class CharacterInventory : public engine::net::NetworkBehaviour {
+ public:
+  SyncVar<std::string> StickerTextData{this, "", &CharacterInventory::OnInventoryChanged};  // bit 1
+  SyncVar<int> UpdateCount{this, 0};                                                        // bit 2
+
+  // No list ever holds more records than this: a non-stackable add that would pass it is
+  // refused whole (a text or a command naming two billion knives must not fill the memory).
+  static constexpr int kMaxRecords = 1000;
+
+  engine::Ref<engine::Component> character;            // the character on this object; none on a box
+  engine::Prefab DefaultHand;                          // authored: bare hands
+  std::vector<engine::Ref<ItemSticker>> itemStickers;  // body attachment points, depth-first order
+  std::vector<ItemCollectorPtr> Items;                 // the inventory, in insertion order
+  engine::Ref<ItemSticker> FPSItemView;                // first-person hand point
+  engine::Ref<engine::GameObject> FPSEquipment;        // the object held in the first-person view
+  engine::Ref<ItemEquipment> TDEquipment;              // model most recently put on a Weapon sticker
+  bool Toggle = false;                                 // authored: show the immediate-mode window
+  std::vector<ItemDataPackage> StarterItems;           // authored
+  bool Limited = false;                                // enforce LimitedSlot
+  int LimitedSlot = 30;                                // most occupied records when Limited
+  bool IsReady = false;                                // this copy has taken over a sticker text
+  engine::Ref<CharacterInventory> PeerTrade;           // the inventory this one trades with
+  ItemCollectorPtr collectorAttachedTemp;              // the record whose item is in the hand
+
+  // --- records and the change counter ---------------------------------------------------------
+  // Every add, remove, drop, equip, unequip and swap first counts one change (also when it then
+  // fails). The counter wraps around rather than overflowing.
+  void CountChange();
+  int OccupiedRecords() const;
+
+  // --- adding ---------------------------------------------------------------------------------
+  // Adds num units of an item (any copy of it: it is resolved to the catalog template). A
+  // stackable item merges into its first record (numtag and shortcut of the add are then
+  // ignored; the count saturates at INT_MAX); otherwise, unless the slot limit is reached,
+  // one new record (stackable) or num records of one unit each. False, with nothing added,
+  // when the catalog is missing, num < 1, the item is none or not in the catalog, the limit is
+  // reached, or num non-stackable records would pass kMaxRecords. The limit is tested once, so
+  // several non-stackable units may end above it.
+  bool AddItemByItemData(const ItemData* item, int num, int numtag, int shortcut);
+  // The same without the slot limit (loading a text).
+  bool AddItemByItemDataNoLimit(const ItemData* item, int num, int numtag, int shortcut);
+  // By catalog index: merges into the first record of that index; new records get no shortcut.
+  bool AddItemByIndex(int index, int num, int numtag);
+  // The units a record describes: its Item, Num (or num), NumTag, Shortcut (or shortcut).
+  bool AddItemByCollector(const ItemCollector* item);
+  bool AddItemByCollector(const ItemCollector* item, int num);
+  bool AddItemByCollector(const ItemCollector* item, int num, int shortcut);
+  // Would the add succeed? Changes nothing, counts nothing. The record form resolves its Item
+  // through the catalog; the item form uses the object's own ItemID and Stack.
+  bool AddItemTest(const ItemCollector* item, int num) const;
+  bool AddItemTest(const ItemData* itemdata, int num) const;
+
+  // --- removing -------------------------------------------------------------------------------
+  // Removes up to num units from one record only: the first of that item, the first of that
+  // catalog index, that very record, or the record at that list position. A record with fewer
+  // units loses them all; a record that reaches 0 is unequipped and leaves the list. False when
+  // the catalog is missing, num < 1 or no record is found.
+  bool RemoveItem(const ItemData* itemdata, int num);
+  bool RemoveItemByIndex(int index, int num);
+  bool RemoveItemByCollector(const ItemCollector* itemcollector, int num);
+  bool RemoveItemByCollectorIndex(int index, int num);
+  // Unequips every record and empties the list.
+  void RemoveAllItem();
+
+  // --- counting -------------------------------------------------------------------------------
+  // Units in the first matching record (not a total); 0 when none.
+  int GetItemNum(const ItemData* itemdata) const;
+  int GetItemNumByIndex(int index) const;
+  // Does some matching record hold at least num units (records are not summed)?
+  bool CheckItem(const ItemData* itemdata, int num) const;
+  bool CheckItemByIndex(int index, int num) const;
+  // The record at a list position (empty entries skipped), or nullptr.
+  ItemCollectorPtr GetCollector(int index) const;
+
+  // --- dropping -------------------------------------------------------------------------------
+  // Removes num units (from the first record of the item) and asks the server to put the
+  // units actually removed on the ground at this object's feet.
+  void DropItem(const ItemData* itemdata, int num, int numtag);
+  // The same from one record, 2 units back on both horizontal axes.
+  void DropItemByCollector(const ItemCollector* item, int num);
+  // Puts units that never entered the list on the ground at the feet: nothing is removed.
+  void DropItemByID(const std::string& itemid, int numtag, int num);
+  // The owning client's receipt of a pickup: adds the units (no shortcut) when the add test
+  // allows it, and otherwise drops them back at the feet, so an item picked up into a full
+  // inventory is not lost. True when they were added; false too for an unknown item or num < 1.
+  bool ReceiveItem(const std::string& itemid, int numtag, int num);
+  // Replaces the list by the starter items (shortcuts 0, 1, 2, ...) and equips the first.
+  void SetupStarterItem();
+
+  // --- texts and sticker synchronisation ------------------------------------------------------
+  // "ids|counts|tags|shortcuts", every value followed by ",": one entry per occupied record.
+  std::string GetItemDataText() const;
+  // Replaces the list by a text's records (no slot limit); a text of fewer than four columns
+  // changes nothing.
+  void SetItemsFromText(std::string_view itemdatatext);
+  // Adds a text's records (no shortcuts, no slot limit); fewer than three columns add nothing.
+  void AddItemFromText(std::string_view itemdatatext);
+  // One catalog index (or -1) per sticker, each followed by ",".
+  std::string GenStickerTextData();
+  // Attaches the models a sticker text names; -1 clears a sticker; bad values are skipped.
+  void ReSetupStickers(std::string_view text);
+  void UpdateSticker(const std::string& text);
+  void OnInventoryChanged(const std::string& text);  // hook of StickerTextData
+
+  // --- commands (the owning client to the server) ---------------------------------------------
+  // Trades act on the server's PeerTrade (the open storage box), never on the sender's list.
+  // Each is refused with a log line when its count is below 1, its item is not in the catalog,
+  // its list position is out of range, or PeerTrade is absent or lives on another peer.
+  void CmdAddItemSync(std::string itemid, int num, int numtag, int shortcut);
+  void CmdRemoveItemSync(int index, int num);
+  // Spawns num units of an item on the ground; refused with a log line for num < 1 or an
+  // unknown item.
+  void CmdDropitem(std::string itemid, int numtag, int num, engine::Vec3 position, engine::Quat rotation);
+  void CmdUpdateOtherInventory(std::string text, int updatecout);
+  void AddItemByCollectorSync(const ItemCollector* item);
+  void AddItemByCollectorSync(const ItemCollector* item, int num, int shortcut);
+  void RemoveItemByCollectorSync(const ItemCollector* itemcollector, int num);
+
+  // --- equipment and shortcuts ----------------------------------------------------------------
+  void EquipItemByCollector(const ItemCollectorPtr& item);
+  void EquipItemByItemIndex(int index);
+  void EquipItem(const engine::Prefab& item, int index);
+  void AttachItem(ItemSticker* sticker, const engine::Prefab& item);
+  void AttachFPSItemView(const engine::Prefab& item);
+  void AttachFPSItemViewAndCollector(const engine::Prefab& item, const ItemCollectorPtr& itemcollector);
+  void RemoveEquipItem(ItemSticker* sticker);
+  void RemoveEquipItemByIndex(int index);
+  void RemoveEquipItemByCollector(const ItemCollector* item);
+  void RemoveStickerItem(ItemSticker* sticker);
+  int GetCollectorFPSindex() const;
+  void FreeHandsChecker();
+  void MeleeMode();
+  void EquipmentOnAction();
+  ItemCollectorPtr GetItemByShortCutIndex(int index) const;
+  void SwarpShortcut(ItemCollector* item1, ItemCollector* item2);
+  void CopyShortcut(ItemCollector* item, const ItemCollector* source);
+  void DeleteShortcut(const ItemCollector* itemCollector, int shortcut);
+  void CopyCollector(ItemCollector* item, const ItemCollector* source);
+  void SwarpCollector(ItemCollector* item1, ItemCollector* item2);
+
+  void OnCreate() override;
+  void OnUpdate() override;
+  void OnLateUpdate() override;
+  static void Describe(engine::ClassBuilder<CharacterInventory>& c);
+
+ private:
+  // Adds units of a resolved catalog template (the add rules above, without the counter).
+  bool Add(ItemData* t, int index, bool byIndex, int num, int numtag, int shortcut, bool limit);
+  bool AddCollector(const ItemCollector* item, int num, int shortcut);
+  // Takes up to num units from the record at list position `at`; answers the units taken, or
+  // -1 when the record has none. Unequips (when `unequip`) and removes a record left empty.
+  int TakeFrom(size_t at, int num, bool unequip, bool logEmpty);
+  bool TradePeerUsable(const char* command) const;
+  void SpawnDrop(const std::string& itemid, int numtag, int num, engine::Vec3 position, engine::Quat rotation);
+  engine::GameObject* AttachCopy(ItemSticker& sticker, const engine::Prefab& item);
+  static ItemManager* Catalog();
+  int lastRemoved_ = 0;  // units the last successful remove took
+};
+
+}  // namespace game

@@ -1,0 +1,280 @@
+// Items between devices: a host and two clients in one process over the in-process transport.
+// A pickup on the host reaching a client's inventory, a drop from a client appearing on every
+// peer, the sticker text and change counter reaching the other peers, and the trade commands.
+#include <gtest/gtest.h>
+
+#include "engine/content/Assets.h"
+#include "engine/net/NetworkIdentity.h"
+#include "engine/net/NetworkManager.h"
+#include "engine/net/NetworkSystem.h"
+#include "game/items/CharacterInventory.h"
+#include "game/items/ItemTestWorld.h"
+
+namespace {
+
+using game::CharacterInventory;
+using game::ItemData;
+
+// Stands in for the character's side of a pickup: the server hands the item to the owner's
+// client, which takes it into its inventory.
+class TestCarrier : public engine::net::NetworkBehaviour {
+ public:
+  void PickupItemCallback(ItemData* item) {
+    if (item && isServer()) Target<&TestCarrier::TargetReciveItem>(item->ItemID, item->NumTag.get(), item->Quantity.get());
+  }
+  void TargetReciveItem(std::string itemid, int numtag, int num) {
+    if (auto* inv = gameObject().GetComponent<CharacterInventory>()) inv->ReceiveItem(itemid, numtag, num);
+  }
+  static void Describe(engine::ClassBuilder<TestCarrier>& c) {
+    c.Message("PickupItemCallback", &TestCarrier::PickupItemCallback);
+    c.TargetRpc<&TestCarrier::TargetReciveItem>("TargetReciveItem");
+  }
+};
+VANTOR_COMPONENT(TestCarrier, engine::net::NetworkBehaviour);
+
+class ItemsOnline : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    itemtest::WriteCatalogAssets(assets_.path());
+    support::WriteFile(assets_.path() / "templates/test/NetSurvivor.json", R"({"name": "Survivor", "tag": "Player",
+        "components": [{"type": "NetworkIdentity"}, {"type": "TestCarrier"}, {"type": "CharacterInventory"}],
+        "children": [
+          {"name": "Back", "components": [{"type": "ItemSticker", "equipType": 1}]},
+          {"name": "Grip", "components": [{"type": "ItemSticker", "equipType": 1, "Primary": true}]},
+          {"name": "Head", "components": [{"type": "ItemSticker", "equipType": 2}]}]})");
+    support::WriteFile(assets_.path() / "scenes/itemlobby.json", R"({"objects": [{"name": "Network", "components": [
+        {"type": "NetworkManager", "PlayerPrefab": "templates/test/NetSurvivor",
+         "OnlineScene": "itemarena", "OfflineScene": "itemlobby"}]}]})");
+    support::WriteFile(assets_.path() / "scenes/itemarena.json", R"({"objects": [
+        {"name": "VantorManager", "components": [{"type": "VantorManager"}]},
+        {"name": "Managers", "template": "templates/test/Catalog"},
+        {"name": "Box", "components": [{"type": "NetworkIdentity"}, {"type": "CharacterInventory"}]}]})");
+    for (int i = 0; i < 3; ++i) {
+      engine::World& w = devices_.AddDevice();
+      net(i).SetTransportKind(engine::net::NetworkSystem::TransportKind::InProcess);
+      ASSERT_EQ(w.LoadSceneNow("itemlobby"), "");
+    }
+    {
+      engine::World::Scope scope(devices_[0]);
+      ASSERT_TRUE(devices_[0].FindObjectOfType<engine::net::NetworkManager>()->StartHost(4));
+    }
+    devices_.Step(2);
+    for (int i = 1; i < 3; ++i) {
+      engine::World::Scope scope(devices_[i]);
+      ASSERT_TRUE(devices_[i].FindObjectOfType<engine::net::NetworkManager>()->StartClient());
+    }
+    ASSERT_TRUE(devices_.StepUntil(
+        [&] {
+          for (int d = 0; d < 3; ++d)
+            for (int p = 0; p < 3; ++p)
+              if (!Character(d, p)) return false;
+          return true;
+        },
+        600))
+        << devices_.Logs();
+  }
+
+  engine::net::NetworkSystem& net(int i) { return engine::net::NetworkSystem::Of(devices_[i]); }
+  // Player p's character as device d holds it (p 0 is the host's own).
+  CharacterInventory* Character(int d, int p) {
+    int connection = p == 0 ? 0 : net(p).connectionId();
+    if (connection < 0) return nullptr;
+    engine::GameObject* player = net(0).PlayerOf(connection);
+    if (!player) return nullptr;
+    uint32_t id = engine::net::NetIdOf(player);
+    auto* identity = id ? net(d).FindLocalObject(id) : nullptr;
+    return identity ? identity->gameObject().GetComponent<CharacterInventory>() : nullptr;
+  }
+  // The one item of a catalog index lying in device d's world, or nullptr.
+  ItemData* WorldItem(int d, int index) {
+    ItemData* found = nullptr;
+    for (ItemData* item : devices_[d].FindObjectsOfType<ItemData>())
+      if (item->gameObject().templateName() == Catalog(d)->GetPrefab(index)->name()) found = item;
+    return found;
+  }
+  game::ItemManager* Catalog(int d) { return devices_[d].FindObjectOfType<game::ItemManager>(); }
+  CharacterInventory* Box(int d) {
+    engine::GameObject* box = devices_[d].Find("Box");
+    return box ? box->GetComponent<CharacterInventory>() : nullptr;
+  }
+  ItemData* SpawnOnHost(int index, int numtag, int num, engine::Vec3 at) {
+    engine::World::Scope scope(devices_[0]);
+    auto* copy = engine::Instantiate(*Catalog(0)->GetPrefab(index), at, engine::math::Identity());
+    auto* item = copy->GetComponent<ItemData>();
+    item->SetupDrop(numtag, num);
+    EXPECT_TRUE(net(0).Spawn(*copy));
+    return item;
+  }
+  template <class Fn>
+  void On(int d, Fn&& fn) {
+    engine::World::Scope scope(devices_[d]);
+    fn();
+  }
+
+  support::TempFolder assets_{"vantor-items-online"};
+  support::Devices devices_{0, [this] {
+                              support::DevicesOptions o;
+                              o.assetsFolder = assets_.path();
+                              return o;
+                            }()};
+};
+
+TEST_F(ItemsOnline, APickupOnTheHostReachesTheClientsInventoryOnce) {
+  ItemData* wood = SpawnOnHost(5, 3, 5, {4, 0, 4});
+  uint32_t id = engine::net::NetIdOf(&wood->gameObject());
+  ASSERT_TRUE(devices_.StepUntil([&] { return net(1).FindLocalObject(id) && net(2).FindLocalObject(id); }, 120));
+  On(0, [&] {
+    for (int i = 0; i < 3; ++i) wood->Pickup(Character(0, 1));  // three pickups reach it in one frame
+  });
+  ASSERT_TRUE(devices_.StepUntil([&] { return !Character(1, 1)->Items.empty(); }, 120)) << devices_.Logs();
+  ASSERT_TRUE(devices_.StepUntil([&] { return !net(1).FindLocalObject(id) && !net(2).FindLocalObject(id); }, 120));
+  devices_.Step(5);
+  EXPECT_EQ(Character(1, 1)->GetItemDataText(), "XB5,|5,|3,|-1,") << "given once, with its tag and count";
+  EXPECT_TRUE(Character(0, 1)->Items.empty()) << "the list lives on the owning client only";
+  EXPECT_TRUE(Character(2, 1)->Items.empty());
+}
+
+TEST_F(ItemsOnline, AnItemPickedUpIntoAFullInventoryIsDroppedBackAtTheFeet) {
+  CharacterInventory* mine = Character(1, 1);
+  On(1, [&] {
+    mine->Limited = true;
+    mine->LimitedSlot = 1;
+    mine->SetItemsFromText("XB3,|1,|-1,|0,");
+    mine->transform().SetPosition({7, 0, -3});
+  });
+  ItemData* axe = SpawnOnHost(0, 11, 1, {1, 0, 1});
+  uint32_t id = engine::net::NetIdOf(&axe->gameObject());
+  ASSERT_TRUE(devices_.StepUntil([&] { return net(1).FindLocalObject(id) != nullptr; }, 120));
+  On(0, [&] { axe->Pickup(Character(0, 1)); });
+  ASSERT_TRUE(devices_.StepUntil(
+      [&] {
+        for (int d = 0; d < 3; ++d)
+          if (net(d).FindLocalObject(id) || !WorldItem(d, 0)) return false;  // the picked one gone, another back
+        return true;
+      },
+      240))
+      << devices_.Logs();
+  for (int d = 0; d < 3; ++d) {
+    ItemData* back = WorldItem(d, 0);
+    EXPECT_EQ(back->NumTag.get(), 11) << d;
+    EXPECT_EQ(back->Quantity.get(), 1) << d;
+    EXPECT_EQ(back->transform().position(), engine::Vec3(7, 0, -3)) << d;
+  }
+  EXPECT_EQ(mine->GetItemDataText(), "XB3,|1,|-1,|0,");
+  EXPECT_TRUE(devices_[1].log().Contains("Inventory is full"));
+}
+
+TEST_F(ItemsOnline, ADropFromAClientAppearsOnEveryPeerWithWhatWasRemoved) {
+  CharacterInventory* mine = Character(1, 1);
+  On(1, [&] {
+    mine->SetItemsFromText("XB3,XB2,|4,9,|7,-1,|0,1,");
+    mine->DropItem(Catalog(1)->GetItem(3), 10, 7);  // 10 asked of a record holding 4
+  });
+  EXPECT_EQ(mine->GetItemDataText(), "XB2,|9,|-1,|1,");
+  ASSERT_TRUE(devices_.StepUntil(
+      [&] {
+        for (int d = 0; d < 3; ++d)
+          if (!WorldItem(d, 3)) return false;
+        return true;
+      },
+      240))
+      << devices_.Logs();
+  for (int d = 0; d < 3; ++d) {
+    EXPECT_EQ(WorldItem(d, 3)->Quantity.get(), 4) << "device " << d << ": the units removed, not asked for";
+    EXPECT_EQ(WorldItem(d, 3)->NumTag.get(), 7) << d;
+    EXPECT_EQ(WorldItem(d, 3)->ItemID, "XB3") << d;
+  }
+}
+
+TEST_F(ItemsOnline, StickerTextAndCounterReachTheOtherPeers) {
+  CharacterInventory* mine = Character(1, 1);
+  On(1, [&] {
+    mine->SetItemsFromText("XB7,|1,|-1,|0,");
+    mine->EquipItemByCollector(mine->Items[0]);
+    mine->UpdateSticker(mine->GenStickerTextData());
+  });
+  EXPECT_EQ(mine->StickerTextData.get(), "-1,7,-1,");
+  int count = mine->UpdateCount;
+  ASSERT_TRUE(devices_.StepUntil(
+      [&] { return Character(0, 1)->StickerTextData.get() == "-1,7,-1," && Character(2, 1)->StickerTextData.get() == "-1,7,-1,"; },
+      240))
+      << devices_.Logs();
+  devices_.Step(3);
+  // The server takes the owner's counter with the text (its own copy re-attaching the models
+  // counts on from there), and every client follows the server's.
+  int onServer = Character(0, 1)->UpdateCount.get();
+  EXPECT_GE(onServer, count);
+  EXPECT_EQ(Character(2, 1)->UpdateCount.get(), onServer);
+  game::ItemSticker* grip = Character(2, 1)->itemStickers[1].get();
+  ASSERT_NE(grip, nullptr);
+  EXPECT_EQ(grip->ItemIndex, 7);
+  ASSERT_EQ(grip->gameObject().childCount(), 1u) << "the other client shows the rifle on the body";
+  EXPECT_EQ(grip->gameObject().GetChild(0)->name(), "RifleModel");
+
+  // Changes that leave the stickers alone publish nothing new.
+  On(1, [&] { mine->AddItemByIndex(2, 5, -1); });
+  devices_.Step(10);
+  EXPECT_EQ(Character(0, 1)->UpdateCount.get(), onServer) << "unchanged stickers: no new counter on the server";
+  EXPECT_EQ(Character(2, 1)->UpdateCount.get(), onServer);
+}
+
+TEST_F(ItemsOnline, TradeCommandsActOnTheServersBoxAndRefuseWhatDoesNotHoldUp) {
+  CharacterInventory* onServer = Character(0, 1);
+  On(0, [&] {
+    onServer->PeerTrade = Box(0);
+    Box(0)->PeerTrade = onServer;
+  });
+  CharacterInventory* mine = Character(1, 1);
+  auto send = [&](auto&& fn) {
+    On(1, fn);
+    devices_.Step(4);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> command;
+    const char* boxAfter;
+    const char* logLine;
+  } cases[] = {
+      {"add", [&] { mine->Cmd<&CharacterInventory::CmdAddItemSync>(std::string("XB3"), 4, 2, -1); },
+       "XB3,|4,|2,|-1,", "***Reciev Trad from XB3"},
+      {"add no units", [&] { mine->Cmd<&CharacterInventory::CmdAddItemSync>(std::string("XB3"), 0, 2, -1); },
+       "XB3,|4,|2,|-1,", "refused: count 0"},
+      {"add an unknown item", [&] { mine->Cmd<&CharacterInventory::CmdAddItemSync>(std::string("XB99"), 1, 2, -1); },
+       "XB3,|4,|2,|-1,", "Trade of XB99 refused: not in the catalog"},
+      {"remove past the end", [&] { mine->Cmd<&CharacterInventory::CmdRemoveItemSync>(1, 1); }, "XB3,|4,|2,|-1,",
+       "no record at position 1"},
+      {"remove at -1", [&] { mine->Cmd<&CharacterInventory::CmdRemoveItemSync>(-1, 1); }, "XB3,|4,|2,|-1,",
+       "no record at position -1"},
+      {"remove no units", [&] { mine->Cmd<&CharacterInventory::CmdRemoveItemSync>(0, -3); }, "XB3,|4,|2,|-1,",
+       "refused: count -3"},
+      {"remove", [&] { mine->Cmd<&CharacterInventory::CmdRemoveItemSync>(0, 3); }, "XB3,|1,|2,|-1,",
+       "Remove Box index 0"},
+      {"drop no units", [&] {
+         mine->Cmd<&CharacterInventory::CmdDropitem>(std::string("XB3"), -1, 0, engine::Vec3(0), engine::math::Identity());
+       },
+       "XB3,|1,|2,|-1,", "Drop of XB3 refused: count 0"},
+      {"drop an unknown item", [&] {
+         mine->Cmd<&CharacterInventory::CmdDropitem>(std::string("XB"), -1, 2, engine::Vec3(0), engine::math::Identity());
+       },
+       "XB3,|1,|2,|-1,", "Drop of XB refused: not in the catalog"},
+  };
+  for (const Case& k : cases) {
+    devices_[0].log().Clear();
+    send(k.command);
+    EXPECT_EQ(Box(0)->GetItemDataText(), k.boxAfter) << k.what;
+    EXPECT_TRUE(devices_[0].log().Contains(k.logLine)) << k.what << "\n" << devices_.Logs();
+  }
+
+  // A trade peer that is another player's character lives on that player's device.
+  On(0, [&] { onServer->PeerTrade = Character(0, 2); });
+  devices_[0].log().Clear();
+  send([&] { mine->Cmd<&CharacterInventory::CmdAddItemSync>(std::string("XB3"), 1, -1, -1); });
+  EXPECT_TRUE(devices_[0].log().Contains("lives on another device")) << devices_.Logs();
+  EXPECT_TRUE(Character(0, 2)->Items.empty());
+  On(0, [&] { onServer->PeerTrade = nullptr; });
+  send([&] { mine->Cmd<&CharacterInventory::CmdRemoveItemSync>(0, 1); });
+  EXPECT_TRUE(devices_[0].log().Contains("CmdRemoveItemSync of Survivor refused: no trade peer"));
+  EXPECT_EQ(Box(0)->GetItemDataText(), "XB3,|1,|2,|-1,");
+}
+
+}  // namespace

@@ -1,0 +1,15 @@
+#include "game/items/ItemSticker.h"
+
+namespace game {
+
+void ItemSticker::Describe(engine::ClassBuilder<ItemSticker>& c) {
+  c.Field("equipType", &ItemSticker::equipType);
+  c.Field("Primary", &ItemSticker::Primary);
+  c.Field("RotationOffset", &ItemSticker::RotationOffset);
+}
+VANTOR_COMPONENT(ItemSticker, engine::Component);
+
+void ItemEquipment::Describe(engine::ClassBuilder<ItemEquipment>& c) { c.Field("itemType", &ItemEquipment::itemType); }
+VANTOR_COMPONENT(ItemEquipment, engine::Component);
+
+}  // namespace game
