@@ -3,7 +3,7 @@ JOBS      ?= $(shell nproc)
 BUILD     := build
 ASAN      := build-asan
 FUZZ      := build-fuzz
-FUZZ_TIME ?= 60
+FUZZ_TIME ?= 45
 ARGS      ?=
 
 .PHONY: all setup build play test test-sanitize fuzz bench clean
@@ -34,16 +34,21 @@ test-sanitize: setup
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ./$(ASAN)/vantor --headless --frames 120
 
-# The message decoders under libFuzzer, ASan and UBSan for FUZZ_TIME seconds; needs clang.
-# Inputs it finds go to build-fuzz/corpus/, a crashing one to build-fuzz/crash-*.
+# The decoders of what comes from outside (network messages; inventory, sticker and save
+# texts) under libFuzzer, ASan and UBSan for FUZZ_TIME seconds each; needs clang. Inputs it
+# finds go to build-fuzz/corpus/<name>/, a crashing one to build-fuzz/crash-*.
+FUZZERS := net_decode item_text
 fuzz: setup
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DVANTOR_FUZZ=ON -DVANTOR_SANITIZE=ON -DVANTOR_BENCH=OFF
-	cmake --build $(FUZZ) -j$(JOBS) --target vantor_fuzz_net_decode
-	mkdir -p $(FUZZ)/corpus/net_decode
-	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ./$(FUZZ)/fuzz/vantor_fuzz_net_decode -max_total_time=$(FUZZ_TIME) -rss_limit_mb=2048 -timeout=30 \
-	  -print_final_stats=1 -artifact_prefix=$(FUZZ)/ $(FUZZ)/corpus/net_decode fuzz/corpus/net_decode
+	cmake --build $(FUZZ) -j$(JOBS) $(foreach f,$(FUZZERS),--target vantor_fuzz_$(f))
+	@for f in $(FUZZERS); do \
+	  mkdir -p $(FUZZ)/corpus/$$f; \
+	  echo "== fuzz: $$f for $(FUZZ_TIME) s"; \
+	  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	    ./$(FUZZ)/fuzz/vantor_fuzz_$$f -max_total_time=$(FUZZ_TIME) -rss_limit_mb=2048 -timeout=30 \
+	    -print_final_stats=1 -artifact_prefix=$(FUZZ)/ $(FUZZ)/corpus/$$f fuzz/corpus/$$f || exit 1; \
+	done
 
 bench: build
 	@found=0; for b in $(BUILD)/bench/vantor_bench*; do \

@@ -3,10 +3,21 @@
 // saw. Its device folder keeps its user ID across runs.
 //
 //   vantor-bot (--connect HOST:PORT | --match NAME --matchmaker URL) [--name N] [--seconds S]
-//              [--data DIR] [--assets DIR]
+//              [--wander | --pickup] [--data DIR] [--assets DIR]
+//
+// --wander walks its character about through the same input a player's controls give (and
+// stands still for the last two seconds, so what it reports can be compared with what the
+// others saw of it); --pickup walks to the nearest item lying in the level and into it, and
+// once its inventory holds something steps back and stands still.
+// The JSON line has "connected", "connectionId", "objects", "sharedState", "scene",
+// "character" ({"id", "alive", "position"}, or null), "others" (every other player character
+// it sees: {"id", "position"}), "inventory" (its inventory text) and "travelled" (how far its
+// character went, in units).
 //
 // Exit 0 when it was connected at the end.
+#include <chrono>
 #include <cstdio>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -14,9 +25,15 @@
 #include "apps/common/HeadlessDevice.h"
 #include "engine/core/World.h"
 #include "engine/net/NetworkIdentity.h"
+#include "engine/settings/SettingsStore.h"
+#include "engine/input/Input.h"
+#include "game/combat/CharacterSystem.h"
 #include "game/core/GameManager.h"
 #include "game/core/Vantor.h"
+#include "game/items/CharacterInventory.h"
+#include "game/items/ItemData.h"
 #include "game/net/GameNetwork.h"
+#include "game/net/PlayerManager.h"
 
 namespace {
 
@@ -31,13 +48,113 @@ bool SplitHostPort(const std::string& text, std::string& host, long& port) {
   return end && !*end && port > 0 && port <= 65535;
 }
 
+game::CharacterSystem* OwnCharacter() {
+  game::PlayerManager* manager = game::Vantor::playerManager();
+  return manager ? manager->PlayingCharacter.get() : nullptr;
+}
+
+nlohmann::json Position(const engine::GameObject& object) {
+  engine::Vec3 p = object.transform().position();
+  return {p.x, p.y, p.z};
+}
+
+// Drives the character through the scripted input source, the way a player's stick would.
+class Pilot {
+ public:
+  enum class Mode { Idle, Wander, Pickup };
+
+  Pilot(Mode mode, engine::World& world) : mode_(mode), input_(engine::InputSystem::Of(world).scripted()) {}
+
+  void Frame(float now, float stopAt) {
+    game::CharacterSystem* self = OwnCharacter();
+    if (self) {
+      engine::Vec3 at = self->gameObject().transform().position();
+      if (last_) travelled_ += glm::length(at - *last_);
+      last_ = at;
+    }
+    if (mode_ == Mode::Idle || !self || now >= stopAt) {
+      Still();
+      return;
+    }
+    if (mode_ == Mode::Wander) {
+      Wander(now);
+    } else if (self->inventory && !self->inventory->Items.empty()) {
+      // Got something: back off a step, clear of the spot (a restarted level puts its items
+      // back there), then stay, so the saved record holds where it stopped.
+      if (!gotItemAt_) gotItemAt_ = now;
+      Still();
+      if (now - *gotItemAt_ < 1.f) input_.SetAxis("Vertical", -1.f);
+    } else {
+      WalkToNearestItem(*self);
+    }
+  }
+
+ private:
+  void Still() {
+    input_.SetAxis("Vertical", 0);
+    input_.SetAxis("Horizontal", 0);
+    input_.SetAxis("Mouse X", 0);
+  }
+
+  // Forward most of the time, turning now and then, a new whim every second and a half.
+  void Wander(float now) {
+    if (now >= nextWhim_) {
+      nextWhim_ = now + 1.5f;
+      turn_ = engine::Random::Range(-1.f, 1.f);
+      forward_ = engine::Random::Range(0.3f, 1.f);
+    }
+    input_.SetAxis("Vertical", forward_);
+    input_.SetAxis("Horizontal", 0);
+    input_.SetAxis("Mouse X", turn_ * 0.3f);
+  }
+
+  // Steers by the item's direction in the character's own frame: no turning needed.
+  void WalkToNearestItem(game::CharacterSystem& self) {
+    engine::Vec3 at = self.gameObject().transform().position();
+    const game::ItemData* nearest = nullptr;
+    float best = 1e30f;
+    for (game::ItemData* item : engine::World::current()->FindObjectsOfType<game::ItemData>()) {
+      float d = glm::length(item->gameObject().transform().position() - at);
+      if (d < best) best = d, nearest = item;
+    }
+    if (!nearest) {
+      Still();
+      return;
+    }
+    engine::Vec3 to = nearest->gameObject().transform().position() - at;
+    to.y = 0;
+    engine::Vec3 local = glm::inverse(self.gameObject().transform().rotation()) * to;
+    float length = glm::length(local);
+    if (length < 1e-3f) {
+      Still();
+      return;
+    }
+    input_.SetAxis("Horizontal", local.x / length);
+    input_.SetAxis("Vertical", local.z / length);
+    input_.SetAxis("Mouse X", 0);
+  }
+
+  Mode mode_;
+  engine::ScriptedInput& input_;
+  std::optional<engine::Vec3> last_;
+  std::optional<float> gotItemAt_;
+  float travelled_ = 0;
+
+ public:
+  // The length of the way the character went, in units.
+  float travelled() const { return travelled_; }
+
+ private:
+  float nextWhim_ = 0, turn_ = 0, forward_ = 1;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   apps::AppOptions options;
   std::string error;
   if (!options.Parse(argc, argv, {"--connect", "--match", "--matchmaker", "--name", "--seconds", "--data", "--assets"},
-                     {}, error) ||
+                     {"--wander", "--pickup"}, error) ||
       options.Has("--connect") == options.Has("--match") || (options.Has("--match") && !options.Has("--matchmaker"))) {
     std::fprintf(stderr,
                  "vantor-bot: %s\nusage: vantor-bot (--connect HOST:PORT | --match NAME --matchmaker URL) [--name N] "
@@ -59,6 +176,11 @@ int main(int argc, char** argv) {
   worldOptions.dataFolder = options.Text("--data");
   worldOptions.assetsFolder = options.Text("--assets");
   engine::World world(worldOptions);
+  if (options.Has("--name")) {
+    // The player's name lives in the device's settings, as the menu keeps it.
+    engine::World::Scope scope(world);
+    if (engine::SettingsStore* settings = world.settings()) settings->SetString("user_name", options.Text("--name"));
+  }
   if (!apps::BootToMainMenu(world, 1.f / kRate)) return 1;
 
   game::GameNetwork* network = nullptr;
@@ -82,11 +204,20 @@ int main(int argc, char** argv) {
     }
   }
 
+  Pilot pilot(options.Has("--wander")   ? Pilot::Mode::Wander
+              : options.Has("--pickup") ? Pilot::Mode::Pickup
+                                        : Pilot::Mode::Idle,
+              world);
+
   apps::StopOnSignals();
   engine::net::NetworkSystem& net = engine::net::NetworkSystem::Of(world);
   const std::string wanted = options.Text("--match");
   bool joinAsked = options.Has("--connect");
-  long frames = 0, limit = long(*seconds * kRate);
+  // The run is timed by the clock on the wall, not by frames: on a busy machine frames come late,
+  // and bots that stand still for their last two seconds must do so at the same moments.
+  long frames = 0;
+  const auto started = std::chrono::steady_clock::now();
+  auto elapsed = [&] { return std::chrono::duration<float>(std::chrono::steady_clock::now() - started).count(); };
   apps::RunAtFixedRate(world, kRate, [&] {
     if (!joinAsked) {
       engine::World::Scope scope(world);
@@ -100,7 +231,12 @@ int main(int argc, char** argv) {
       if (!joinAsked && frames % long(2 * kRate) == long(2 * kRate) - 1)
         network->FindInternetMatch(wanted);  // not listed yet: ask again now and then
     }
-    return ++frames < limit;
+    {
+      engine::World::Scope scope(world);
+      pilot.Frame(elapsed(), float(*seconds) - 2.f);
+    }
+    ++frames;
+    return elapsed() < float(*seconds);
   });
 
   nlohmann::json seen;
@@ -115,10 +251,30 @@ int main(int argc, char** argv) {
     seen["objects"] = net.SpawnedObjects().size();
     seen["sharedState"] = game::Vantor::NetworkObject() != nullptr;
     seen["scene"] = world.activeSceneName();
+    seen["character"] = nullptr;
+    seen["inventory"] = "";
+    game::CharacterSystem* self = OwnCharacter();
+    if (self) {
+      seen["character"] = {{"id", self->ID.get()}, {"alive", self->IsAlive}, {"position", Position(self->gameObject())}};
+      if (self->inventory) seen["inventory"] = self->inventory->GetItemDataText();
+    }
+    nlohmann::json others = nlohmann::json::array();
+    for (game::CharacterSystem* other : world.FindObjectsOfType<game::CharacterSystem>())
+      if (other != self && !other->ID.get().empty())
+        others.push_back({{"id", other->ID.get()}, {"position", Position(other->gameObject())}});
+    seen["others"] = others;
+    seen["travelled"] = pilot.travelled();
   }
   std::printf("%s\n", seen.dump().c_str());
   std::fflush(stdout);
   bool connected = seen["connected"].get<bool>();
+  // Stay a little before leaving, so bots that started together all report before the first
+  // one's character leaves the others' worlds.
+  {
+    engine::World::Scope scope(world);
+    pilot.Frame(0, 0);
+  }
+  apps::RunAtFixedRate(world, kRate, [&, until = elapsed() + 3.f] { return elapsed() < until; });
   {
     engine::World::Scope scope(world);
     network->Disconnect();

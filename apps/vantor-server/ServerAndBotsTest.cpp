@@ -4,8 +4,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <set>
 #include <thread>
+
+#include <glm/glm.hpp>
 
 #include "tests/support/MatchmakerProcess.h"
 #include "tests/support/ChildProcess.h"
@@ -57,6 +60,54 @@ TEST(ServerAndBots, ThreeBotsPlayTenSecondsOnAServerReachedByAddress) {
   ExpectBotsJoined(bots, server);
   EXPECT_EQ(server.Stop(), 0) << "SIGTERM stops the server cleanly\n" << server.Stderr();
   EXPECT_NE(server.Stderr().find("Connection 3 joined"), std::string::npos) << server.Stderr();
+}
+
+// Three bots walk about for twenty seconds and stand still for the last two; what each saw of
+// the others' characters must be where those characters say they stand.
+TEST(ServerAndBots, WanderingBotsSeeEachOtherWhereTheyStand) {
+  support::TempFolder data("vantor-e2e");
+  uint16_t port = support::FreeUdpPort();
+  ChildProcess server({kServer, "--level", "zombieland", "--port", std::to_string(port), "--max-players", "8",
+                       "--data", (data.path() / "server").string()});
+  ASSERT_TRUE(server.started());
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  std::vector<std::unique_ptr<ChildProcess>> bots;
+  for (int i = 1; i <= 3; ++i)
+    bots.push_back(std::make_unique<ChildProcess>(std::vector<std::string>{
+        kBot, "--connect", "127.0.0.1:" + std::to_string(port), "--name", "walker" + std::to_string(i), "--seconds",
+        "20", "--wander", "--data", (data.path() / ("bot" + std::to_string(i))).string()}));
+
+  struct Seen {
+    std::string id;
+    glm::vec3 position;
+    std::map<std::string, glm::vec3> others;
+  };
+  auto vec = [](const nlohmann::json& v) { return glm::vec3(v[0].get<float>(), v[1].get<float>(), v[2].get<float>()); };
+  std::vector<Seen> seen;
+  for (auto& bot : bots) {
+    ASSERT_EQ(bot->Wait(std::chrono::seconds(60)), 0) << bot->Stderr() << "\n--- server:\n" << server.Stderr();
+    nlohmann::json line = LastJsonLine(bot->Stdout());
+    ASSERT_TRUE(line.is_object() && line["character"].is_object()) << bot->Stdout() << bot->Stderr();
+    const nlohmann::json& character = line["character"];
+    EXPECT_EQ(character.value("alive", false), true) << line.dump();
+    EXPECT_EQ(character.value("id", ""), line.value("connectionId", "-")) << line.dump();
+    EXPECT_GT(line.value("travelled", 0.f), 10.f) << "a wandering bot walks: " << line.dump();
+    Seen s{character.value("id", ""), vec(character["position"]), {}};
+    for (const nlohmann::json& other : line["others"]) s.others[other.value("id", "")] = vec(other["position"]);
+    seen.push_back(s);
+  }
+  std::set<std::string> ids;
+  for (const Seen& s : seen) ids.insert(s.id);
+  EXPECT_EQ(ids.size(), 3u) << "three characters, one each";
+  for (const Seen& watcher : seen)
+    for (const Seen& walker : seen) {
+      if (&watcher == &walker) continue;
+      auto it = watcher.others.find(walker.id);
+      ASSERT_NE(it, watcher.others.end()) << watcher.id << " does not see " << walker.id;
+      EXPECT_LT(glm::length(it->second - walker.position), 0.5f)
+          << watcher.id << " sees " << walker.id << " away from where it stands";
+    }
+  EXPECT_EQ(server.Stop(), 0) << server.Stderr();
 }
 
 TEST(ServerAndBots, BotsFindTheServerByNameThroughTheMatchmakerAndItsRelay) {

@@ -1,18 +1,41 @@
-// vantor: the game. Boots the "boot" scene, which loads the main menu, and runs frames.
+// vantor: the game. Boots the "boot" scene, which loads the main menu, and plays in a window.
 //
 //   vantor [--headless] [--frames N] [--data DIR] [--assets DIR]
+//          [--width W] [--height H] [--fullscreen] [--stats] [--tour DIR]
 //
 // --headless runs on the null backends on a virtual 60 Hz clock; --frames stops after N
-// frames. A scene that fails to load stops the game with exit status 1, its error on stderr.
+// frames. A scene that fails to load stops the game with exit status 1, its error on stderr;
+// so does a machine without a display or without OpenGL 3.3.
+//
+// --tour DIR plays the first minute of a new player by itself, in the window: it photographs
+// the main menu, presses "Play", photographs the level, walks forward for two seconds and
+// photographs it again, then writes DIR/tour.json (frames per second, draw calls, where the
+// character stood before and after the walk) and exits. The screenshots are PNG files in DIR.
+//
+// Keys beyond the game's own: F11 fullscreen, F3 the frame-time and draw-call counter.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include <SDL2/SDL.h>
+#include <nlohmann/json.hpp>
+
 #include "engine/core/World.h"
+#include "engine/gui/GuiGlRenderer.h"
+#include "engine/gui/GuiSystem.h"
+#include "engine/input/Input.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Window.h"
+#include "game/combat/CharacterSystem.h"
+#include "game/core/Vantor.h"
+#include "game/net/PlayerManager.h"
 
 namespace {
 
@@ -22,8 +45,14 @@ void OnSignal(int) { gStop = 1; }
 struct Options {
   bool headless = false;
   long frames = -1;  // until stopped
-  std::string data, assets;
+  std::string data, assets, tour;
+  int width = 1280, height = 720;
+  bool fullscreen = false, stats = false;
 };
+
+const char* const kUsage =
+    "usage: vantor [--headless] [--frames N] [--data DIR] [--assets DIR] [--width W] [--height H] [--fullscreen] "
+    "[--stats] [--tour DIR]\n";
 
 bool Parse(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
@@ -33,23 +62,264 @@ bool Parse(int argc, char** argv, Options& options) {
       out = argv[++i];
       return true;
     };
-    std::string text;
+    auto number = [&](long low, long high, long& out) {
+      std::string text;
+      if (!value(text)) return false;
+      char* end = nullptr;
+      out = std::strtol(text.c_str(), &end, 10);
+      return end != text.c_str() && !*end && out >= low && out <= high;
+    };
+    long n = 0;
     if (arg == "--headless") {
       options.headless = true;
     } else if (arg == "--frames") {
-      if (!value(text)) return false;
-      char* end = nullptr;
-      options.frames = std::strtol(text.c_str(), &end, 10);
-      if (end == text.c_str() || *end || options.frames < 0) return false;
+      if (!number(0, 1L << 40, options.frames)) return false;
     } else if (arg == "--data") {
       if (!value(options.data)) return false;
     } else if (arg == "--assets") {
       if (!value(options.assets)) return false;
+    } else if (arg == "--tour") {
+      if (!value(options.tour)) return false;
+    } else if (arg == "--width") {
+      if (!number(160, 16384, n)) return false;
+      options.width = int(n);
+    } else if (arg == "--height") {
+      if (!number(120, 16384, n)) return false;
+      options.height = int(n);
+    } else if (arg == "--fullscreen") {
+      options.fullscreen = true;
+    } else if (arg == "--stats") {
+      options.stats = true;
     } else {
       return false;
     }
   }
-  return true;
+  return !(options.headless && !options.tour.empty());
+}
+
+int RunHeadless(engine::World& world, const Options& options) {
+  for (long n = 0; (options.frames < 0 || n < options.frames) && !gStop && !world.quitRequested(); ++n) {
+    world.Step(1.f / 60.f);
+    if (!world.lastSceneError().empty()) return 1;
+  }
+  return 0;
+}
+
+// The local player's character, if the level has given this device one.
+game::CharacterSystem* LocalCharacter(engine::World& world) {
+  engine::World::Scope scope(world);
+  game::PlayerManager* manager = game::Vantor::playerManager();
+  return manager ? manager->PlayingCharacter.get() : nullptr;
+}
+
+// The scripted first minute behind --tour: a small state machine advanced once per frame.
+class Tour {
+ public:
+  explicit Tour(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+  // Called after the world stepped and the frame was drawn, before it is shown. Answers false
+  // when the tour is over (see failed()).
+  bool AfterFrame(engine::World& world, engine::Window& window, const engine::FrameStats& stats, float frameTime) {
+    ++frames_;
+    stateTime_ += frameTime;
+    engine::ScriptedInput& input = engine::InputSystem::Of(world).scripted();
+    switch (state_) {
+      case State::Menu:
+        if (world.activeSceneName() == "mainmenu" && stateTime_ > 1.f) {
+          if (!Shoot(window, "menu.png")) return false;
+          const engine::ControlRecord* play = FindControl(world, "Play");
+          if (!play) return Fail("the main menu shows no \"Play\" control");
+          input.MovePointer({play->rect.x + play->rect.width / 2, play->rect.y + play->rect.height / 2});
+          input.PointerDown(0);
+          Next(State::Pressing);
+        } else if (stateTime_ > 20.f) {
+          return Fail("the main menu did not come up");
+        }
+        break;
+      case State::Pressing:
+        input.PointerUp(0);
+        Next(State::Loading);
+        break;
+      case State::Loading:
+        if (world.activeSceneName() == "zombieland" && (LocalCharacter(world) || stateTime_ > 10.f)) {
+          Next(State::Settling);
+        } else if (stateTime_ > 30.f) {
+          return Fail("\"Play\" did not lead into zombieland (scene: " + world.activeSceneName() + ")");
+        }
+        break;
+      case State::Settling:
+        // Fall onto the ground and let the spectator or first-person camera take over.
+        if (stateTime_ > 2.f) {
+          if (!Shoot(window, "level.png")) return false;
+          before_ = Position(world);
+          Next(State::Measuring);
+        }
+        break;
+      case State::Measuring:
+        drawCalls_ += stats.drawCalls;
+        ++measuredFrames_;
+        if (stateTime_ > 3.f) {
+          fps_ = measuredFrames_ / std::chrono::duration<float>(std::chrono::steady_clock::now() - measureStart_).count();
+          input.SetAxis("Vertical", 1.f);
+          Next(State::Walking);
+        }
+        break;
+      case State::Walking:
+        if (stateTime_ > 2.f) {
+          input.SetAxis("Vertical", 0.f);
+          Next(State::Stopping);
+        }
+        break;
+      case State::Stopping:
+        if (stateTime_ > 0.5f) {
+          after_ = Position(world);
+          if (!Shoot(window, "walk.png")) return false;
+          return Finish(world, window);
+        }
+        break;
+    }
+    return true;
+  }
+
+  bool failed() const { return failed_; }
+
+ private:
+  enum class State { Menu, Pressing, Loading, Settling, Measuring, Walking, Stopping };
+
+  void Next(State state) {
+    state_ = state;
+    stateTime_ = 0;
+    if (state == State::Measuring) measureStart_ = std::chrono::steady_clock::now();
+  }
+
+  bool Fail(const std::string& why) {
+    std::fprintf(stderr, "vantor: tour: %s\n", why.c_str());
+    failed_ = true;
+    return false;
+  }
+
+  bool Shoot(engine::Window& window, const char* name) {
+    if (!window.ReadPixels().WritePng(folder_ / name))
+      return Fail("cannot write " + (folder_ / name).string());
+    return true;
+  }
+
+  static const engine::ControlRecord* FindControl(engine::World& world, std::string_view text) {
+    for (const engine::ControlRecord& control : engine::GuiSystem::Of(world).painter().controls())
+      if (control.interactable && (control.text == text || control.name == text)) return &control;
+    return nullptr;
+  }
+
+  static std::optional<glm::vec3> Position(engine::World& world) {
+    game::CharacterSystem* character = LocalCharacter(world);
+    if (!character) return std::nullopt;
+    return character->gameObject().transform().position();
+  }
+
+  static nlohmann::json Json(const std::optional<glm::vec3>& p) {
+    if (!p) return nullptr;
+    return {p->x, p->y, p->z};
+  }
+
+  bool Finish(engine::World& world, engine::Window& window) {
+    nlohmann::json report;
+    report["width"] = window.width();
+    report["height"] = window.height();
+    report["fps"] = fps_;
+    report["drawCalls"] = measuredFrames_ ? double(drawCalls_) / measuredFrames_ : 0.0;
+    report["scene"] = world.activeSceneName();
+    report["before"] = Json(before_);
+    report["after"] = Json(after_);
+    report["frames"] = frames_;
+    std::ofstream out(folder_ / "tour.json");
+    out << report.dump(2) << "\n";
+    if (!out) return Fail("cannot write " + (folder_ / "tour.json").string());
+    std::printf("%s\n", report.dump().c_str());
+    return false;
+  }
+
+  std::filesystem::path folder_;
+  State state_ = State::Menu;
+  float stateTime_ = 0;
+  long frames_ = 0;
+  bool failed_ = false;
+  std::optional<glm::vec3> before_, after_;
+  std::chrono::steady_clock::time_point measureStart_;
+  long long drawCalls_ = 0;
+  long measuredFrames_ = 0;
+  float fps_ = 0;
+};
+
+// Shuts the world down when it goes: declared after the window and the renderers, so the
+// textures and meshes the world holds free their GL objects while the context is still there.
+struct ShutdownFirst {
+  engine::World& world;
+  ~ShutdownFirst() { world.Shutdown(); }
+};
+
+int RunWindowed(engine::World& world, const Options& options) {
+  std::string error;
+  engine::Window window;
+  engine::WindowOptions windowOptions;
+  windowOptions.width = options.width;
+  windowOptions.height = options.height;
+  windowOptions.fullscreen = options.fullscreen;
+  windowOptions.vsync = options.tour.empty();  // the tour measures the frame rate unthrottled
+  if (!window.Create(windowOptions, error)) {
+    std::fprintf(stderr, "vantor: %s\n", error.c_str());
+    return 1;
+  }
+  window.SetScreenWorld(&world);
+  engine::Renderer renderer;
+  if (!renderer.Init(error)) {
+    std::fprintf(stderr, "vantor: %s\n", error.c_str());
+    return 1;
+  }
+  renderer.showStats = options.stats;
+  engine::GuiGlRenderer gui;
+  ShutdownFirst shutdownFirst{world};
+  engine::InputSystem& input = engine::InputSystem::Of(world);
+  input.SetWindow(window.handle());
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+    std::fprintf(stderr, "vantor: no gamepads: %s\n", SDL_GetError());
+
+  std::optional<Tour> tour;
+  if (!options.tour.empty()) {
+    std::error_code ignored;  // a folder that cannot be made fails at the first screenshot
+    std::filesystem::create_directories(options.tour, ignored);
+    tour.emplace(options.tour);
+  }
+
+  using Clock = std::chrono::steady_clock;
+  auto last = Clock::now();
+  for (long n = 0; (options.frames < 0 || n < options.frames) && !gStop && !world.quitRequested() &&
+                   !window.closeRequested();
+       ++n) {
+    window.PollEvents([&](const SDL_Event& event) {
+      if (event.type == SDL_KEYDOWN && !event.key.repeat) {
+        if (event.key.keysym.sym == SDLK_F11) window.SetFullscreen(!window.fullscreen());
+        if (event.key.keysym.sym == SDLK_F3) renderer.showStats = !renderer.showStats;
+      }
+      input.HandleEvent(event);
+    });
+    auto now = Clock::now();
+    // A long stall (a level loading, the window dragged) counts as one slow frame, not a leap.
+    float frameTime = std::min(std::chrono::duration<float>(now - last).count(), 0.1f);
+    last = now;
+    world.Step(frameTime);
+    if (!world.lastSceneError().empty()) return 1;
+    const engine::FrameStats& stats = renderer.Render(world, window.width(), window.height());
+    engine::Painter2D& painter = engine::GuiSystem::Of(world).painter();
+    if (renderer.showStats) renderer.DrawStats(painter, window.width());
+    gui.Render(painter, window.width(), window.height());
+    if (tour && !tour->AfterFrame(world, window, stats, frameTime)) return tour->failed() ? 1 : 0;
+    window.Swap();
+  }
+  if (tour) {
+    std::fprintf(stderr, "vantor: tour: stopped before it ended\n");
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -57,11 +327,9 @@ bool Parse(int argc, char** argv, Options& options) {
 int main(int argc, char** argv) {
   Options options;
   if (!Parse(argc, argv, options)) {
-    std::fprintf(stderr, "usage: vantor [--headless] [--frames N] [--data DIR] [--assets DIR]\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
-  if (!options.headless)
-    std::fprintf(stderr, "vantor: this build has no window yet; running headless in real time\n");
 
   engine::WorldOptions worldOptions;
   worldOptions.dataFolder = options.data;
@@ -75,20 +343,7 @@ int main(int argc, char** argv) {
 
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
-  using Clock = std::chrono::steady_clock;
-  const auto frame = std::chrono::microseconds(16667);
-  auto last = Clock::now();
-  for (long n = 0; (options.frames < 0 || n < options.frames) && !gStop && !world.quitRequested(); ++n) {
-    float frameTime = 1.f / 60.f;
-    if (!options.headless) {
-      std::this_thread::sleep_until(last + frame);
-      auto now = Clock::now();
-      frameTime = std::chrono::duration<float>(now - last).count();
-      last = now;
-    }
-    world.Step(frameTime);
-    if (!world.lastSceneError().empty()) return 1;
-  }
+  int status = options.headless ? RunHeadless(world, options) : RunWindowed(world, options);
   world.Shutdown();
-  return 0;
+  return status;
 }

@@ -1,0 +1,101 @@
+// Nothing a player earned is lost when the server goes down: a bot picks up an item on a real
+// server, the server is stopped, its settings file holds the player's record, and after a
+// restart the same player (same name, same device folder, so the same user ID) comes back with
+// the same inventory, standing where it stopped.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <thread>
+
+#include <glm/glm.hpp>
+#include <nlohmann/json.hpp>
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/NetFixture.h"
+
+namespace {
+
+using support::ChildProcess;
+
+const std::string kServer = VANTOR_APPS_DIR "/vantor-server/vantor-server";
+const std::string kBot = VANTOR_APPS_DIR "/vantor-bot/vantor-bot";
+
+nlohmann::json LastJsonLine(const std::string& out) {
+  size_t end = out.find_last_not_of('\n');
+  if (end == std::string::npos) return nullptr;
+  size_t start = out.rfind('\n', end);
+  return nlohmann::json::parse(out.substr(start == std::string::npos ? 0 : start + 1, end + 1), nullptr, false);
+}
+
+// The keys of the settings file as an operator would list them, with the sqlite3 shell.
+std::string SettingsKeys(const std::filesystem::path& file) {
+  std::string command = "sqlite3 -readonly '" + file.string() + "' \"SELECT CAST(key AS TEXT) FROM settings ORDER BY 1\" 2>&1";
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  std::array<char, 4096> buffer;
+  size_t n;
+  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
+  pclose(pipe);
+  return out;
+}
+
+glm::vec3 Vec(const nlohmann::json& v) { return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()}; }
+
+struct BotRun {
+  nlohmann::json line;
+  std::string logs;
+};
+
+BotRun RunBot(uint16_t port, const std::filesystem::path& data, bool pickup, int seconds) {
+  std::vector<std::string> argv{kBot, "--connect", "127.0.0.1:" + std::to_string(port), "--name", "Scavenger",
+                                "--seconds", std::to_string(seconds), "--data", data.string()};
+  if (pickup) argv.push_back("--pickup");
+  ChildProcess bot(argv);
+  int status = bot.Wait(std::chrono::seconds(seconds + 30));
+  BotRun run{LastJsonLine(bot.Stdout()), bot.Stderr()};
+  EXPECT_EQ(status, 0) << run.logs;
+  return run;
+}
+
+TEST(SaveRestart, APickedUpItemAndThePlaceSurviveAServerRestart) {
+  support::TempFolder data("vantor-save-restart");
+  const std::filesystem::path serverData = data.path() / "server", botData = data.path() / "bot";
+  uint16_t port = support::FreeUdpPort();
+  auto startServer = [&] {
+    return std::make_unique<ChildProcess>(std::vector<std::string>{
+        kServer, "--level", "zombieland", "--port", std::to_string(port), "--data", serverData.string()});
+  };
+
+  auto server = startServer();
+  ASSERT_TRUE(server->started());
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // Long enough to walk to the nearest item, then stand for more than one save interval.
+  BotRun first = RunBot(port, botData, true, 25);
+  ASSERT_TRUE(first.line.is_object() && first.line["character"].is_object()) << first.line << first.logs;
+  const std::string inventory = first.line.value("inventory", "");
+  ASSERT_FALSE(inventory.empty()) << first.line;
+  ASSERT_NE(inventory.find("XB"), std::string::npos) << "the bot picked nothing up: " << first.line;
+  const glm::vec3 stoppedAt = Vec(first.line["character"]["position"]);
+  EXPECT_EQ(server->Stop(), 0) << server->Stderr();
+
+  std::string keys = SettingsKeys(serverData / "settings.db");
+  for (const char* field : {"PLAYER_", "NAME_", "CHARACTERKEY_", "ITEM_", "EQUIP_", "FPSINDEX", "POS", "LEVELNAME",
+                            "FOOD", "WATER", "HEALTH"})
+    EXPECT_NE(keys.find(std::string(field)), std::string::npos) << field << " missing from the record:\n" << keys;
+  EXPECT_NE(keys.find("zombieland"), std::string::npos) << keys;
+  EXPECT_NE(keys.find("Scavenger"), std::string::npos) << keys;
+
+  server = startServer();
+  ASSERT_TRUE(server->started());
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  BotRun second = RunBot(port, botData, false, 8);
+  ASSERT_TRUE(second.line.is_object() && second.line["character"].is_object()) << second.line << second.logs;
+  EXPECT_EQ(second.line.value("inventory", ""), inventory) << second.line;
+  EXPECT_LT(glm::length(Vec(second.line["character"]["position"]) - stoppedAt), 1.f)
+      << "stopped at " << first.line["character"]["position"] << ", back at " << second.line["character"]["position"];
+  EXPECT_EQ(server->Stop(), 0) << server->Stderr();
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+// The game in a real window, under a private X server and Mesa's software renderer: the main
+// menu comes up with its name and "Play", pressing "Play" leads into zombieland, the level is
+// drawn from the character's first-person camera, and walking forward for two seconds moves
+// the character. vantor's own --tour does the pressing, walking and photographing.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/render/Texture.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/Devices.h"
+#include "tests/support/Xvfb.h"
+
+namespace {
+
+struct Picture {
+  std::shared_ptr<engine::Texture> pixels;
+  engine::Color At(int x, int y) const {
+    const auto& p = pixels->pixels();
+    size_t i = (size_t(y) * pixels->width() + x) * 4;
+    return {p[i] / 255.f, p[i + 1] / 255.f, p[i + 2] / 255.f, 1};
+  }
+  // Distinct colours over a coarse grid, quantised so that smooth gradients count a few times.
+  size_t Colours() const {
+    std::set<int> seen;
+    for (int y = 0; y < pixels->height(); y += 8)
+      for (int x = 0; x < pixels->width(); x += 8) {
+        engine::Color c = At(x, y);
+        seen.insert(int(c.r * 15) << 8 | int(c.g * 15) << 4 | int(c.b * 15));
+      }
+    return seen.size();
+  }
+  // The mean colour of a rectangle given in fractions of the picture.
+  engine::Color Mean(float x0, float y0, float x1, float y1) const {
+    engine::Color sum{0, 0, 0, 0};
+    int n = 0;
+    for (int y = int(y0 * pixels->height()); y < int(y1 * pixels->height()); y += 2)
+      for (int x = int(x0 * pixels->width()); x < int(x1 * pixels->width()); x += 2) {
+        engine::Color c = At(x, y);
+        sum.r += c.r, sum.g += c.g, sum.b += c.b, ++n;
+      }
+    return {sum.r / n, sum.g / n, sum.b / n, 1};
+  }
+};
+
+float Distance(engine::Color a, engine::Color b) {
+  return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+}
+
+Picture Load(const std::filesystem::path& file) {
+  std::string error;
+  Picture picture{engine::Texture::FromFile(file, error)};
+  EXPECT_TRUE(picture.pixels) << file << ": " << error;
+  return picture;
+}
+
+TEST(VantorWindow, MenuPlayAndAWalkInZombieland) {
+  ASSERT_FALSE(support::Xvfb::Find().empty()) << "Xvfb is missing: scripts/setup installs it";
+  std::string error;
+  auto xvfb = support::Xvfb::Start(1280, 720, error);
+  ASSERT_TRUE(xvfb) << error;
+  xvfb->ExportDisplay();
+
+  support::TempFolder data("vantor-window-data"), shots("vantor-window-shots");
+  support::ChildProcess game({VANTOR_BINARY, "--data", data.path().string(), "--tour", shots.path().string()});
+  ASSERT_TRUE(game.started());
+  int status = game.Wait(std::chrono::seconds(150));
+  ASSERT_EQ(status, 0) << game.Stderr();
+
+  std::ifstream in(shots.path() / "tour.json");
+  nlohmann::json tour = nlohmann::json::parse(in, nullptr, false);
+  ASSERT_FALSE(tour.is_discarded()) << game.Stdout();
+  EXPECT_EQ(tour["scene"], "zombieland");
+  EXPECT_EQ(tour["width"], 1280);
+  EXPECT_EQ(tour["height"], 720);
+  ASSERT_TRUE(tour["before"].is_array() && tour["after"].is_array()) << tour.dump() << "\n" << game.Stderr();
+  float dx = tour["after"][0].get<float>() - tour["before"][0].get<float>();
+  float dz = tour["after"][2].get<float>() - tour["before"][2].get<float>();
+  EXPECT_GT(std::hypot(dx, dz), 3.f) << "two seconds of walking forward moved the character too little: " << tour.dump();
+  EXPECT_GT(tour["drawCalls"].get<double>(), 0);
+
+  // The menu: not blank, and the title and the button stand out from the background.
+  Picture menu = Load(shots.path() / "menu.png");
+  ASSERT_TRUE(menu.pixels);
+  EXPECT_GE(menu.Colours(), 4u);
+  engine::Color background = menu.Mean(0.02f, 0.02f, 0.12f, 0.12f);
+  EXPECT_GT(Distance(menu.Mean(0.38f, 0.26f, 0.62f, 0.34f), background), 0.05f) << "no title drawn";
+  EXPECT_GT(Distance(menu.Mean(0.42f, 0.58f, 0.58f, 0.66f), background), 0.3f) << "no Play button drawn";
+
+  // The level from the first-person camera: sky above, ground below, and things between.
+  for (const char* name : {"level.png", "walk.png"}) {
+    Picture level = Load(shots.path() / name);
+    ASSERT_TRUE(level.pixels);
+    EXPECT_GE(level.Colours(), 12u) << name;
+    EXPECT_GT(Distance(level.Mean(0, 0, 1, 0.15f), level.Mean(0, 0.85f, 1, 1)), 0.2f) << name << ": sky and ground alike";
+  }
+}
+
+}  // namespace
