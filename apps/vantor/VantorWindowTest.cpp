@@ -4,7 +4,9 @@
 // the character. vantor's own --tour does the pressing, walking and photographing.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -50,6 +52,23 @@ float Distance(engine::Color a, engine::Color b) {
   return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
 }
 
+// Sets an environment variable for the child processes started while it lives.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value, 1);
+  }
+  ~ScopedEnvironment() {
+    if (old_) setenv(name_, old_->c_str(), 1);
+    else unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
 Picture Load(const std::filesystem::path& file) {
   std::string error;
   Picture picture{engine::Texture::FromFile(file, error)};
@@ -63,6 +82,10 @@ TEST(VantorWindow, MenuPlayAndAWalkInZombieland) {
   auto xvfb = support::Xvfb::Start(1280, 720, error);
   ASSERT_TRUE(xvfb) << error;
   xvfb->ExportDisplay();
+  // Under the sanitizers the game's own leaks are caught by the headless runs; a windowed
+  // process also ends holding what D-Bus and Mesa keep for the life of a process.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  ScopedEnvironment leaks("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str());
 
   support::TempFolder data("vantor-window-data"), shots("vantor-window-shots");
   support::ChildProcess game({VANTOR_BINARY, "--data", data.path().string(), "--tour", shots.path().string()});

@@ -9,8 +9,8 @@
 //
 // --tour DIR plays the first minute of a new player by itself, in the window: it photographs
 // the main menu, presses "Play", photographs the level, walks forward for two seconds and
-// photographs it again, then writes DIR/tour.json (frames per second, draw calls, where the
-// character stood before and after the walk) and exits. The screenshots are PNG files in DIR.
+// photographs it again, then writes DIR/tour.json (frames per second and draw calls in the
+// level, 3D and 2D together; where the character stood before and after the walk) and exits. The screenshots are PNG files in DIR.
 //
 // Keys beyond the game's own: F11 fullscreen, F3 the frame-time and draw-call counter.
 #include <chrono>
@@ -119,7 +119,7 @@ class Tour {
 
   // Called after the world stepped and the frame was drawn, before it is shown. Answers false
   // when the tour is over (see failed()).
-  bool AfterFrame(engine::World& world, engine::Window& window, const engine::FrameStats& stats, float frameTime) {
+  bool AfterFrame(engine::World& world, engine::Window& window, int drawCalls, float frameTime) {
     ++frames_;
     stateTime_ += frameTime;
     engine::ScriptedInput& input = engine::InputSystem::Of(world).scripted();
@@ -156,7 +156,7 @@ class Tour {
         }
         break;
       case State::Measuring:
-        drawCalls_ += stats.drawCalls;
+        drawCalls_ += drawCalls;
         ++measuredFrames_;
         if (stateTime_ > 3.f) {
           fps_ = measuredFrames_ / std::chrono::duration<float>(std::chrono::steady_clock::now() - measureStart_).count();
@@ -312,7 +312,9 @@ int RunWindowed(engine::World& world, const Options& options) {
     engine::Painter2D& painter = engine::GuiSystem::Of(world).painter();
     if (renderer.showStats) renderer.DrawStats(painter, window.width());
     gui.Render(painter, window.width(), window.height());
-    if (tour && !tour->AfterFrame(world, window, stats, frameTime)) return tour->failed() ? 1 : 0;
+    // The frame's draw calls: the world's and the 2D layer's.
+    if (tour && !tour->AfterFrame(world, window, stats.drawCalls + gui.drawCalls(), frameTime))
+      return tour->failed() ? 1 : 0;
     window.Swap();
   }
   if (tour) {

@@ -23,6 +23,7 @@ TEST(GuiGlRenderer, DrawsFillsPicturesClipsAndTextIntoTheWindow) {
   auto xvfb = support::Xvfb::Start(320, 240, error);
   ASSERT_TRUE(xvfb) << error;
   xvfb->ExportDisplay();
+  support::IgnoreSystemLeaks systemLeaks;  // D-Bus and Mesa keep a little for the process's life
   support::Devices devices(1);
   World::Scope scope(devices[0]);
   Window window;

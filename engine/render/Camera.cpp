@@ -8,10 +8,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
-#if __has_include("engine/gui/Screen.h")
 #include "engine/gui/Screen.h"
-#define VANTOR_HAS_SCREEN 1
-#endif
 
 namespace engine {
 
@@ -38,13 +35,7 @@ void Camera::Describe(ClassBuilder<Camera>& c) {
   c.Field("cullingMask", &Camera::cullingMask);
 }
 
-Vec2 Camera::screenSize() {
-#ifdef VANTOR_HAS_SCREEN
-  return Vec2(float(Screen::width()), float(Screen::height()));
-#else
-  return Vec2(1280, 720);
-#endif
-}
+Vec2 Camera::screenSize() { return Vec2(float(Screen::width()), float(Screen::height())); }
 
 std::vector<Camera*> Camera::DrawOrder(World& world) {
   std::vector<Camera*> cameras;

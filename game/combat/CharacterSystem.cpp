@@ -11,44 +11,14 @@
 #include "engine/net/NetworkIdentity.h"
 #include "engine/net/NetworkSystem.h"
 #include "engine/physics/CharacterController.h"
-#include "engine/physics/Rigidbody.h"
 #include "game/combat/SyncVarField.h"
+#include "game/control/CharacterMotor.h"
 #include "game/core/Vantor.h"
+#include "game/items/CharacterInventory.h"
 #include "game/items/ItemBackpack.h"
 #include "game/items/ItemData.h"
 #include "game/items/ItemManager.h"
-#include "game/net/ChatLog.h"
-#include "game/net/GameNetwork.h"
-#include "game/net/NetworkSyncObject.h"
 #include "game/save/PlayerSave.h"
-#if __has_include("game/control/CharacterMotor.h")
-#include "game/control/CharacterMotor.h"
-#define VANTOR_HAS_MOTOR 1
-#endif
-#if __has_include("game/items/CharacterInventory.h")
-#include "game/items/CharacterInventory.h"
-#define VANTOR_HAS_INVENTORY 1
-#endif
-#if __has_include("game/combat/FPSRayActive.h")
-#include "game/combat/FPSRayActive.h"
-#define VANTOR_HAS_RAY_ACTIVE 1
-#endif
-#if __has_include("game/items/ItemStocker.h")
-#include "game/items/ItemStocker.h"
-#define VANTOR_HAS_STOCKER 1
-#endif
-#if __has_include("game/combat/FPSItemPlacing.h")
-#include "game/combat/FPSItemPlacing.h"
-#define VANTOR_HAS_PLACING 1
-#endif
-#if __has_include("game/combat/FPSItemThrow.h")
-#include "game/combat/FPSItemThrow.h"
-#define VANTOR_HAS_THROW 1
-#endif
-#if __has_include("game/combat/ObjectPlacing.h")
-#include "game/combat/ObjectPlacing.h"
-#define VANTOR_HAS_OBJECT_PLACING 1
-#endif
 
 // Sections: creation and the frame; pose synchronisation; movement; attacks and damage;
 // interaction and pickups; saving; spawn requests and chat; registration.
@@ -97,18 +67,12 @@ void CharacterSystem::SetupAwake() {
 
 void CharacterSystem::FindParts() {
   engine::GameObject& self = gameObject();
-#ifdef VANTOR_HAS_MOTOR
   if (!Motor) Motor = self.GetComponent<CharacterMotor>();
-#endif
   if (!controller) controller = self.GetComponent<engine::CharacterController>();
   if (!Audiosource) Audiosource = self.GetComponent<engine::AudioSource>();
   if (!animator) animator = self.GetComponent<engine::Animator>();
-#ifdef VANTOR_HAS_RAY_ACTIVE
-  if (!rayActive) rayActive = self.GetComponent<FPSRayActive>();
-#endif
-#ifdef VANTOR_HAS_INVENTORY
+  // rayActive is found here too once FPSRayActive arrives.
   if (!inventory) inventory = self.GetComponent<CharacterInventory>();
-#endif
 }
 
 void CharacterSystem::OnStart() {
@@ -142,22 +106,12 @@ bool CharacterSystem::DrivesPose() const {
 }
 
 Vec3 CharacterSystem::MotorVelocity() const {
-#ifdef VANTOR_HAS_MOTOR
-  if (CharacterMotor* motor = Motor.get()) {
-    if constexpr (requires { motor->OjectVelocity; }) return Vec3(motor->OjectVelocity);
-  }
-#endif
-  return Vec3(0);
+  CharacterMotor* motor = Motor.get();
+  return motor ? motor->OjectVelocity : Vec3(0);
 }
 
 void CharacterSystem::SetMotorVelocity(Vec3 velocity) {
-#ifdef VANTOR_HAS_MOTOR
-  if (CharacterMotor* motor = Motor.get()) {
-    if constexpr (requires { motor->OjectVelocity = velocity; }) motor->OjectVelocity = velocity;
-  }
-#else
-  (void)velocity;
-#endif
+  if (CharacterMotor* motor = Motor.get()) motor->OjectVelocity = velocity;
 }
 
 void CharacterSystem::UpdatePosition() {
@@ -255,13 +209,9 @@ void CharacterSystem::OnRespawnPosition(Vec3 position) {
 void CharacterSystem::MoveAnimation() { PlayMoveAnimation(glm::length(MotorVelocity())); }
 
 void CharacterSystem::Move(Vec3 directionVector) {
-#ifdef VANTOR_HAS_MOTOR
   CharacterMotor* motor = Motor.get();
   if (!motor || !motor->isActiveAndEnabled()) return;
-  if constexpr (requires { motor->inputMoveDirection = directionVector; }) motor->inputMoveDirection = directionVector;
-#else
-  (void)directionVector;
-#endif
+  motor->inputMoveDirection = directionVector;
 }
 
 void CharacterSystem::MoveTo(Vec3 dir) {
@@ -321,12 +271,7 @@ void CharacterSystem::DoDamage() {
 
 void CharacterSystem::DoOverlapDamage(Vec3 origin, Vec3 direction, int damage, float distance, float dot,
                                       const std::string& id, const std::string& team) {
-#ifdef VANTOR_HAS_RAY_ACTIVE
-  if (FPSRayActive* ray = rayActive.get()) {
-    if constexpr (requires { ray->OverlapTest(origin, direction, damage, distance, dot, id, team); })
-      if (ray->OverlapTest(origin, direction, damage, distance, dot, id, team)) PlayDamageSound();
-  }
-#endif
+  // FPSRayActive's local overlap test goes first (a hit plays the damage sound) once that class arrives.
   Cmd<&CharacterSystem::CmddoOverlapDamage>(origin, direction, damage, distance, dot, id, team);
 }
 
@@ -380,38 +325,15 @@ void CharacterSystem::RpcdoOverlapDamage(Vec3 origin, Vec3 direction, int damage
   doOverlapDamage(origin, direction, damage, distance, dot, id, team);
 }
 
-void CharacterSystem::doDamage(Vec3 origin, const std::vector<Vec3>& direction, int damage, float distance,
-                               int penetrate, const std::string& id, const std::string& team) {
-#ifdef VANTOR_HAS_RAY_ACTIVE
-  if (FPSRayActive* ray = rayActive.get()) {
-    if constexpr (requires { ray->ShootRay(origin, direction, damage, distance, penetrate, id, team); })
-      if (ray->ShootRay(origin, direction, damage, distance, penetrate, id, team)) PlayDamageSound();
-  }
-#else
-  (void)origin, (void)direction, (void)damage, (void)distance, (void)penetrate, (void)id, (void)team;
-#endif
-#ifdef VANTOR_HAS_INVENTORY
-  if (CharacterInventory* inv = inventory.get(); inv && !IsMine) {
-    if constexpr (requires { inv->EquipmentOnAction(); }) inv->EquipmentOnAction();
-  }
-#endif
+void CharacterSystem::doDamage(Vec3, const std::vector<Vec3>&, int, float, int, const std::string&,
+                               const std::string&) {
+  // FPSRayActive casts the shot here (a hit plays the damage sound) once that class arrives.
+  if (CharacterInventory* inv = inventory.get(); inv && !IsMine) inv->EquipmentOnAction();
 }
 
-void CharacterSystem::doOverlapDamage(Vec3 origin, Vec3 direction, int damage, float distance, float dot,
-                                      const std::string& id, const std::string& team) {
-#ifdef VANTOR_HAS_RAY_ACTIVE
-  if (FPSRayActive* ray = rayActive.get()) {
-    if constexpr (requires { ray->Overlap(origin, direction, damage, distance, dot, id, team); })
-      if (ray->Overlap(origin, direction, damage, distance, dot, id, team)) PlayDamageSound();
-  }
-#else
-  (void)origin, (void)direction, (void)damage, (void)distance, (void)dot, (void)id, (void)team;
-#endif
-#ifdef VANTOR_HAS_INVENTORY
-  if (CharacterInventory* inv = inventory.get(); inv && !IsMine) {
-    if constexpr (requires { inv->EquipmentOnAction(); }) inv->EquipmentOnAction();
-  }
-#endif
+void CharacterSystem::doOverlapDamage(Vec3, Vec3, int, float, float, const std::string&, const std::string&) {
+  // FPSRayActive runs the overlap here (a hit plays the damage sound) once that class arrives.
+  if (CharacterInventory* inv = inventory.get(); inv && !IsMine) inv->EquipmentOnAction();
 }
 
 void CharacterSystem::PlayIdleSound() { PlayRandom(Audiosource.get(), SoundIdle); }
@@ -420,45 +342,25 @@ void CharacterSystem::PlayDamageSound() { PlayRandom(Audiosource.get(), DamageSo
 
 // --- interaction and pickups --------------------------------------------------------------------
 
-void CharacterSystem::Checking(Vec3 origin, Vec3 direction) {
-#ifdef VANTOR_HAS_RAY_ACTIVE
-  if (FPSRayActive* ray = rayActive.get()) {
-    if constexpr (requires { ray->CheckingRay(origin, direction); }) ray->CheckingRay(origin, direction);
-  }
-#else
-  (void)origin, (void)direction;
-#endif
+void CharacterSystem::Checking(Vec3, Vec3) {
+  // FPSRayActive's checking ray (what the crosshair is on) runs here once that class arrives.
 }
 
 void CharacterSystem::Interactive(Vec3 origin, Vec3 direction) {
   engine::net::NetworkIdentity* id = identity();
   if (id && id->spawned() && !id->hasAuthority()) return;  // only the owner interacts
   Cmd<&CharacterSystem::CmdInteractive>(origin, direction);
-#ifdef VANTOR_HAS_RAY_ACTIVE
-  if (FPSRayActive* ray = rayActive.get()) {
-    if constexpr (requires { ray->ActiveLocalRay(origin, direction); }) ray->ActiveLocalRay(origin, direction);
-  }
-#endif
+  // FPSRayActive's local interaction ray follows here once that class arrives.
 }
 
 void CharacterSystem::CmdInteractive(Vec3 origin, Vec3 direction) {
   if (FromRemoteClient() && RefuseFromClient("CmdInteractive", origin, {direction}, 0, 0)) return;
-#ifdef VANTOR_HAS_RAY_ACTIVE
-  if (FPSRayActive* ray = rayActive.get()) {
-    if constexpr (requires { ray->ActiveRay(origin, direction); }) ray->ActiveRay(origin, direction);
-  }
-#else
-  (void)origin, (void)direction;
-#endif
+  // FPSRayActive's interaction ray runs here on the server once that class arrives.
 }
 
 void CharacterSystem::PickupItemCallback(ItemData* item) {
   if (!item || !isServer()) return;
-  [&](auto* it) {
-    if constexpr (requires { std::string(it->ItemID); }) {
-      Target<&CharacterSystem::TargetReciveItem>(std::string(it->ItemID), int(it->NumTag), int(it->Quantity));
-    }
-  }(item);
+  Target<&CharacterSystem::TargetReciveItem>(item->ItemID, item->NumTag.get(), item->Quantity.get());
 }
 
 void CharacterSystem::TargetReciveItem(const std::string& itemid, int numtag, int num) {
@@ -478,59 +380,20 @@ void CharacterSystem::PickupItemBackpackCallback(ItemBackpack* item) {
 
 void CharacterSystem::TargetReciveItemBackpack(const std::string& itemdata) {
   if (itemdata.empty()) return;
-#ifdef VANTOR_HAS_INVENTORY
-  [&](CharacterInventory* inv) {
-    if constexpr (requires { inv->AddItemFromText(itemdata); }) {
-      if (inv) inv->AddItemFromText(itemdata);
-    }
-  }(inventory.get());
-#endif
+  if (CharacterInventory* inv = inventory.get()) inv->AddItemFromText(itemdata);
 }
 
-void CharacterSystem::PickupStockCallback(ItemStocker* stocker) {
-  if (!stocker || !isServer()) return;
-#if defined(VANTOR_HAS_STOCKER) && defined(VANTOR_HAS_INVENTORY)
-  [&](auto* box, CharacterInventory* inv) {
-    if constexpr (requires { box->inventory->PeerTrade = inv; inv->PeerTrade = box->inventory; }) {
-      if (inv && box->inventory) {
-        inv->PeerTrade = box->inventory;
-        box->inventory->PeerTrade = inv;
-      }
-    }
-  }(stocker, inventory.get());
-  Target<&CharacterSystem::TargetReciveStock>(engine::Ref<engine::GameObject>(&stocker->gameObject()));
-#endif
-}
+// A storage box (ItemStocker) opens here once that class arrives: the server pairs the two
+// inventories as each other's PeerTrade and hands the box to the owner's client.
+void CharacterSystem::PickupStockCallback(ItemStocker*) {}
 
-void CharacterSystem::TargetReciveStock(engine::Ref<engine::GameObject> objectid) {
-#if defined(VANTOR_HAS_STOCKER) && defined(VANTOR_HAS_INVENTORY)
-  engine::GameObject* object = objectid.get();
-  if (!object) return;
-  ItemStocker* stocker = object->GetComponent<ItemStocker>();
-  if (!stocker) return;
-  [&](auto* box, CharacterInventory* inv) {
-    if constexpr (requires { box->inventory->PeerTrade = inv; inv->PeerTrade = box->inventory; }) {
-      if (inv && box->inventory) {
-        box->inventory->PeerTrade = inv;
-        inv->PeerTrade = box->inventory;
-      }
-    }
-    if constexpr (requires { box->PickUpStock(this); }) box->PickUpStock(this);
-  }(stocker, inventory.get());
-#else
-  (void)objectid;
-#endif
-}
+void CharacterSystem::TargetReciveStock(engine::Ref<engine::GameObject>) {}
 
 // --- saving -------------------------------------------------------------------------------------
 
 void CharacterSystem::SaveCharacterData() {
-  [&](auto* save) {
-    if constexpr (requires { std::string(save->GetPlayerSaveToText(this)); }) {
-      if (!save) return;
-      Cmd<&CharacterSystem::CmdSaveCharacterData>(std::string(save->GetPlayerSaveToText(this)));
-    }
-  }(Vantor::playerSave());
+  if (PlayerSave* save = Vantor::playerSave())
+    Cmd<&CharacterSystem::CmdSaveCharacterData>(save->GetPlayerSaveToText(this));
 }
 
 void CharacterSystem::LoadCharacterData() {
@@ -541,29 +404,12 @@ void CharacterSystem::LoadCharacterData() {
 
 void CharacterSystem::RemoveCharacterData() {
   if (!isServer()) return;
-  [&](auto* save) {
-    if constexpr (requires { save->DeleteSave(UserID.get(), CharacterKey.get(), UserName.get()); }) {
-      if (save) save->DeleteSave(UserID.get(), CharacterKey.get(), UserName.get());
-    }
-  }(Vantor::playerSave());
+  if (PlayerSave* save = Vantor::playerSave()) save->DeleteSave(UserID.get(), CharacterKey.get(), UserName.get());
 }
 
 void CharacterSystem::CmdSaveCharacterData(const std::string& savedata) {
-  [&](auto* save) {
-    if (!save) return;
-    // The save manager checks that the text is this character's own record.
-    if constexpr (requires { save->SaveToServer(savedata, *this); }) {
-      save->SaveToServer(savedata, *this);
-    } else if constexpr (requires { save->WriteData(*save->GetSaveDataFromText(savedata)); }) {
-      auto data = save->GetSaveDataFromText(savedata);
-      if (!data) return;
-      if (FromRemoteClient() && data->UserID != UserID.get()) {
-        engine::Log::Info("CmdSaveCharacterData refused: the record is not this character's");
-        return;
-      }
-      save->WriteData(*data);
-    }
-  }(Vantor::playerSave());
+  // The save manager checks that the text is this character's own record.
+  if (PlayerSave* save = Vantor::playerSave()) save->SaveToServer(savedata, *this);
 }
 
 void CharacterSystem::CmdGetSaveData(const std::string& hasKey) {
@@ -573,102 +419,28 @@ void CharacterSystem::CmdGetSaveData(const std::string& hasKey) {
     engine::Log::Info("CmdGetSaveData refused: the key is not this character's");
     return;
   }
-  [&](auto* save) {
-    if (!save) return;
-    if constexpr (requires { *save->GetDataFromServer(hasKey, *this); }) {
-      if (auto data = save->GetDataFromServer(hasKey, *this)) Target<&CharacterSystem::TargetGetData>(std::string(*data));
-    } else if constexpr (requires { std::string(save->GetDataFromServer(hasKey)); }) {
-      Target<&CharacterSystem::TargetGetData>(std::string(save->GetDataFromServer(hasKey)));
-    }
-  }(Vantor::playerSave());
+  PlayerSave* save = Vantor::playerSave();
+  if (!save) return;
+  if (auto data = save->GetDataFromServer(hasKey, *this)) Target<&CharacterSystem::TargetGetData>(*data);
 }
 
 void CharacterSystem::TargetGetData(const std::string& data) {
-  [&](auto* save) {
-    if (!save) return;
-    if constexpr (requires { save->ReceiveDataAndApply(data, this); }) {
-      save->ReceiveDataAndApply(data, this);
-    } else if constexpr (requires { save->ApplyPlayerData(*save->GetSaveDataFromText(data), this); }) {
-      if (auto record = save->GetSaveDataFromText(data)) save->ApplyPlayerData(*record, this);
-    }
-  }(Vantor::playerSave());
+  if (PlayerSave* save = Vantor::playerSave()) save->ReceiveDataAndApply(data, this);
 }
 
 // --- spawn requests and chat --------------------------------------------------------------------
 
-void CharacterSystem::CmdRequestSpawnObject(Vec3 position, Quat rotation, const std::string& itemID,
-                                            const std::string& itemData) {
-  if (!Finite(position) || !Finite(rotation)) return;
-#if defined(VANTOR_HAS_PLACING) && defined(VANTOR_HAS_OBJECT_PLACING)
-  [&](auto* catalog, auto* network) {
-    if constexpr (requires { catalog->GetItemDataByID(itemID)->ItemFPS; }) {
-      if (!catalog || !network) return;
-      auto* item = catalog->GetItemDataByID(itemID);
-      if (!item || !item->ItemFPS) return;
-      auto* fps = item->ItemFPS.get();
-      if constexpr (requires { fps->template GetComponent<FPSItemPlacing>(); }) {
-        FPSItemPlacing* placing = fps->template GetComponent<FPSItemPlacing>();
-        if (!placing || !placing->Item) return;
-        engine::GameObject* obj = network->RequestSpawnObject(placing->Item, position, rotation);
-        if (!obj) return;
-        if (auto* op = obj->GetComponent<ObjectPlacing>()) {
-          if constexpr (requires { op->SetItemUID(std::string()); op->SetItemID(itemID); op->SetItemData(itemData); }) {
-            std::string uid;
-            [&](auto* save) {
-              if constexpr (requires { std::string(save->GetUniqueID()); })
-                if (save) uid = save->GetUniqueID();
-            }(Vantor::playerSave());
-            op->SetItemUID(uid);
-            op->SetItemID(itemID);
-            op->SetItemData(itemData);
-          }
-        }
-      }
-    }
-  }(Vantor::itemManager(), Vantor::gameNetwork());
-#else
-  (void)itemID, (void)itemData;
-#endif
-}
+// The spawn requests are answered once their item classes arrive: the held item's FPSItemPlacing
+// names what to place (its ObjectPlacing then takes a unique ID, the item ID and the item data),
+// its FPSItemThrow what to throw (owned by this character, pushed by the force).
+void CharacterSystem::CmdRequestSpawnObject(Vec3, Quat, const std::string&, const std::string&) {}
 
-void CharacterSystem::CmdRequestThrowObject(Vec3 position, Quat rotation, const std::string& itemID, Vec3 force) {
-  if (!Finite(position) || !Finite(rotation) || !Finite(force)) return;
-#ifdef VANTOR_HAS_THROW
-  [&](auto* catalog, auto* network) {
-    if constexpr (requires { catalog->GetItemDataByID(itemID)->ItemFPS; }) {
-      if (!catalog || !network) return;
-      auto* item = catalog->GetItemDataByID(itemID);
-      if (!item || !item->ItemFPS) return;
-      auto* fps = item->ItemFPS.get();
-      if constexpr (requires { fps->template GetComponent<FPSItemThrow>(); }) {
-        FPSItemThrow* thrower = fps->template GetComponent<FPSItemThrow>();
-        if (!thrower || !thrower->Item) return;
-        engine::GameObject* obj = network->RequestSpawnObject(thrower->Item, position, rotation);
-        if (!obj) return;
-        if (auto* base = obj->GetComponent<DamageBase>()) {
-          base->OwnerID = ID.get();
-          base->OwnerTeam = Team.get();
-        }
-        if (auto* body = obj->GetComponent<engine::Rigidbody>()) body->AddForce(force, engine::ForceMode::Impulse);
-      }
-    }
-  }(Vantor::itemManager(), Vantor::gameNetwork());
-#else
-  (void)itemID;
-#endif
-}
+void CharacterSystem::CmdRequestThrowObject(Vec3, Quat, const std::string&, Vec3) {}
 
 void CharacterSystem::CmdSendMessage(const std::string& text) { Rpc<&CharacterSystem::RpcGotMessage>(text); }
 
-void CharacterSystem::RpcGotMessage(const std::string& text) {
-  NetworkSyncObject* sync = Vantor::NetworkObject();
-  if (!sync) return;
-  [&](auto* log) {
-    if constexpr (requires { log->AddLog(text); }) {
-      if (log) log->AddLog(text);
-    }
-  }(sync->chatLog.get());
-}
+// The line joins the shared object's ChatLog once ChatLog can add one.
+void CharacterSystem::RpcGotMessage(const std::string&) {}
 
 // --- registration -------------------------------------------------------------------------------
 
@@ -689,9 +461,7 @@ void CharacterSystem::Describe(engine::ClassBuilder<CharacterSystem>& c) {
   c.Field("SoundIdle", &CharacterSystem::SoundIdle);
   c.Message("PickupItemCallback", &CharacterSystem::PickupItemCallback);
   c.Message("PickupItemBackpackCallback", &CharacterSystem::PickupItemBackpackCallback);
-#ifdef VANTOR_HAS_STOCKER
-  c.Message("PickupStockCallback", &CharacterSystem::PickupStockCallback);
-#endif
+  // "PickupStockCallback" is answered once ItemStocker arrives.
   c.Command<&CharacterSystem::CmdUpdateTransform>("CmdUpdateTransform");
   // Only the newest pose per send matters: coalesced, on the unreliable channel.
   c.ClientRpc<&CharacterSystem::RpcUpdateTransform>("RpcUpdateTransform", true);

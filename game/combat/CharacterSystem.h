@@ -38,7 +38,7 @@ class CharacterSystem : public DamageManager {
 
   engine::Ref<CharacterInventory> inventory;           // on the same object, found at creation
   engine::Ref<engine::Animator> animator;              // found at creation
-  engine::Ref<FPSRayActive> rayActive;                 // ray and overlap routing, found at creation
+  engine::Ref<FPSRayActive> rayActive;                 // ray and overlap routing; empty until FPSRayActive arrives
   engine::Ref<engine::CharacterController> controller; // found at creation
   engine::Ref<CharacterMotor> Motor;                   // movement physics, found at creation
 

@@ -1,7 +1,6 @@
 #include "game/combat/DamageManager.h"
 
 #include <cmath>
-#include <optional>
 
 #include "engine/audio/AudioSource.h"
 #include "engine/content/Assets.h"
@@ -12,21 +11,16 @@
 #include "engine/net/NetworkSystem.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Rigidbody.h"
-#include "game/combat/CombatLookup.h"
+#include "engine/render/MeshRenderer.h"
 #include "game/combat/SyncVarField.h"
+#include "game/control/CharacterMotor.h"
+#include "game/control/FPSController.h"
+#include "game/control/FPSInputController.h"
+#include "game/control/PlayerView.h"
 #include "game/core/GameManager.h"
 #include "game/core/Vantor.h"
-#include "game/net/NetworkSyncObject.h"
 #include "game/net/PlayerManager.h"
-#include "game/net/PlayersManager.h"
-#if __has_include("game/net/SpectreCamera.h")
 #include "game/net/SpectreCamera.h"
-#define VANTOR_HAS_SPECTRE_CAMERA 1
-#endif
-#if __has_include("game/world/CharacterDriver.h")
-#include "game/world/CharacterDriver.h"
-#define VANTOR_HAS_CHARACTER_DRIVER 1
-#endif
 
 namespace game {
 
@@ -36,32 +30,10 @@ constexpr float kDestroyDelay = 3;
 // The dead body's lifetime with dieByLifeTime.
 constexpr float kShortBodyLife = 3;
 
-// The controls a living character runs, switched with it (they live in other folders).
-constexpr std::string_view kLivingControls[] = {"PlayerView", "FPSInputController", "FPSController", "CharacterMotor",
-                                                "NetworkTransform"};
-constexpr std::string_view kRendererClasses[] = {"MeshRenderer", "SkinnedMeshRenderer", "Renderer"};
-
-// PlayerManager::FindASpawnPoint where the player manager offers it; nullopt otherwise.
-template <class M>
-std::optional<engine::Vec3> SpawnPointOf(M* manager, int spawner) {
-  if constexpr (requires { manager->FindASpawnPoint(spawner); }) {
-    if (manager) return engine::Vec3(manager->FindASpawnPoint(spawner));
-  }
-  return std::nullopt;
-}
-
-template <class C>
-void LookAt(C* camera, engine::GameObject* body) {
-  if constexpr (requires { camera->LookingAtObject(body); }) {
-    if (camera) camera->LookingAtObject(body);
-  }
-}
-
-template <class R>
-void RemoveFromRoster(R* roster, const std::string& id) {
-  if constexpr (requires { roster->RemovePlayer(id); }) {
-    if (roster) roster->RemovePlayer(id);
-  }
+// The controls a living character runs, switched with it: every one of that class on the object.
+template <class T>
+void EnableAll(engine::GameObject& object, bool enable) {
+  for (T* c : object.GetComponents<T>()) c->SetEnabled(enable);
 }
 }  // namespace
 
@@ -137,9 +109,7 @@ void DamageManager::SpawnDeadBody() {
 
 void DamageManager::LookAfterDead(engine::GameObject* body) {
   if (!body) return;
-#ifdef VANTOR_HAS_SPECTRE_CAMERA
-  LookAt(world().FindObjectOfType<SpectreCamera>(), body);
-#endif
+  if (SpectreCamera* camera = world().FindObjectOfType<SpectreCamera>()) camera->LookingAtObject(body);
 }
 
 void DamageManager::CopyTransformsRecurse(engine::GameObject& source, engine::GameObject& body) {
@@ -165,19 +135,15 @@ void DamageManager::SetEnable(bool enable) {
   // Copied: activating a child may run code that reorders the list.
   std::vector<engine::GameObject*> children = self.children();
   for (engine::GameObject* child : children) child->SetActive(enable);
-  for (std::string_view name : kLivingControls)
-    for (engine::Component* c : combat::ComponentsOfClass(self, name)) c->SetEnabled(enable);
+  EnableAll<PlayerView>(self, enable);
+  EnableAll<FPSInputController>(self, enable);
+  EnableAll<FPSController>(self, enable);
+  EnableAll<CharacterMotor>(self, enable);
   if (auto* cc = self.GetComponent<engine::CharacterController>()) cc->SetEnabled(enable);
-#ifdef VANTOR_HAS_CHARACTER_DRIVER
-  if (auto* driver = self.GetComponent<CharacterDriver>()) driver->NoVehicle();
-#endif
+  // A character in a vehicle leaves it here (CharacterDriver::NoVehicle) once vehicles arrive.
   // After the children: on the way down only the root's own renderers are still found.
-  for (engine::Component* c : self.GetComponentsInChildren<engine::Component>(false))
-    for (std::string_view name : kRendererClasses)
-      if (combat::IsOfClass(*c, name)) {
-        c->SetEnabled(enable);
-        break;
-      }
+  for (engine::MeshRenderer* renderer : self.GetComponentsInChildren<engine::MeshRenderer>(false))
+    renderer->SetEnabled(enable);
 }
 
 void DamageManager::ReSpawn(const std::string& team, int spawner) { Cmd<&DamageManager::CmdRespawn>(team, spawner); }
@@ -220,7 +186,7 @@ void DamageManager::CmdRespawn(const std::string& team, int spawner) {
   }
   SetHP(HPmax);
   Team = team;
-  if (auto point = SpawnPointOf(Vantor::playerManager(), spawner)) OnRespawnPosition(*point);
+  if (PlayerManager* manager = Vantor::playerManager()) OnRespawnPosition(manager->FindASpawnPoint(spawner));
   Rpc<&DamageManager::RpcRespawn>(team, spawner);
 }
 
@@ -255,8 +221,7 @@ void DamageManager::OnStartClient() {
 void DamageManager::OnDestroy() {
   if (quitting_) return;
   OnDestroyed();
-  if (isServer() && !ID->empty())
-    if (NetworkSyncObject* sync = Vantor::NetworkObject()) RemoveFromRoster(sync->playersManager.get(), ID.get());
+  // The server takes a player's character out of PlayersManager's roster here once it keeps players.
 }
 
 void DamageManager::OnQuit() { quitting_ = true; }

@@ -10,8 +10,6 @@
 #include "game/core/GameManager.h"
 #include "game/core/Vantor.h"
 #include "game/net/GameNetwork.h"
-#include "game/net/NetworkSyncObject.h"
-#include "game/net/PlayersManager.h"
 #include "game/net/PlayerManager.h"
 #include "game/save/CharacterManager.h"
 
@@ -27,15 +25,6 @@ bool HasLivingCharacter(engine::World& world, int connection) {
       return true;
   }
   return false;
-}
-
-// The roster records a player that told who it is (once the roster keeps players).
-template <class Roster>
-void RecordInRoster(Roster* roster, const std::string& id, const std::string& name, const std::string& team,
-                    const std::string& gameKey) {
-  if constexpr (requires { roster->UpdatePlayerInfo(id, 0, 0, name, team, gameKey, true); }) {
-    if (roster) roster->UpdatePlayerInfo(id, 0, 0, name, team, gameKey, true);
-  }
 }
 
 }  // namespace
@@ -107,8 +96,8 @@ void PlayerConnector::CmdTellServerMyInfo(const std::string& connectID, const st
                                           const std::string& team, const std::string& gameKeyVersion) {
   std::string own = OwnID(connectID, "CmdTellServerMyInfo");
   ConnectID = own;
-  if (NetworkSyncObject* shared = Vantor::NetworkObject())
-    RecordInRoster(shared->playersManager.get(), own, userName, team, gameKeyVersion);
+  // The player's name, team and game key go into PlayersManager's roster once it keeps players.
+  (void)userName, (void)team, (void)gameKeyVersion;
   world().log().Write(own + " has connect to the server");
 }
 

@@ -2,7 +2,7 @@
 // Pointer events of the retained canvas. A component answers an event by deriving the handler
 // interface beside engine::Component:
 //
-//   class InventorySlot : public engine::Component, public engine::DropHandler {
+//   class InventorySlot : public engine::Component, public engine::ui::DropHandler {
 //     void OnDrop(const engine::PointerEventData& e) override { ... e.pointerDrag ... }
 //   };
 //
