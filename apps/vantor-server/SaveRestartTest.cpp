@@ -11,6 +11,7 @@
 #include <glm/glm.hpp>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/AppProcesses.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/NetFixture.h"
 
@@ -18,15 +19,10 @@ namespace {
 
 using support::ChildProcess;
 
-const std::string kServer = VANTOR_APPS_DIR "/vantor-server/vantor-server";
-const std::string kBot = VANTOR_APPS_DIR "/vantor-bot/vantor-bot";
+const std::string& kServer = support::kServerProgram;
+const std::string& kBot = support::kBotProgram;
+using support::LastJsonLine;
 
-nlohmann::json LastJsonLine(const std::string& out) {
-  size_t end = out.find_last_not_of('\n');
-  if (end == std::string::npos) return nullptr;
-  size_t start = out.rfind('\n', end);
-  return nlohmann::json::parse(out.substr(start == std::string::npos ? 0 : start + 1, end + 1), nullptr, false);
-}
 
 // The keys of the settings file as an operator would list them, with the sqlite3 shell.
 std::string SettingsKeys(const std::filesystem::path& file) {

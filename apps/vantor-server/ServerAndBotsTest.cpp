@@ -11,6 +11,7 @@
 #include <glm/glm.hpp>
 
 #include "tests/support/MatchmakerProcess.h"
+#include "tests/support/AppProcesses.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/NetFixture.h"
 
@@ -18,16 +19,10 @@ namespace {
 
 using support::ChildProcess;
 
-const std::string kServer = VANTOR_APPS_DIR "/vantor-server/vantor-server";
-const std::string kBot = VANTOR_APPS_DIR "/vantor-bot/vantor-bot";
+const std::string& kServer = support::kServerProgram;
+const std::string& kBot = support::kBotProgram;
+using support::LastJsonLine;
 
-nlohmann::json LastJsonLine(const std::string& out) {
-  size_t end = out.find_last_not_of('\n');
-  if (end == std::string::npos) return nullptr;
-  size_t start = out.rfind('\n', end);
-  std::string line = out.substr(start == std::string::npos ? 0 : start + 1, end + 1);
-  return nlohmann::json::parse(line, nullptr, false);
-}
 
 void ExpectBotsJoined(std::vector<std::unique_ptr<ChildProcess>>& bots, ChildProcess& server) {
   std::set<std::string> ids;
