@@ -123,3 +123,20 @@ TEST(VantorWindow, MenuPlayAndAWalkInZombieland) {
 }
 
 }  // namespace
+
+namespace {
+
+// A machine without a display: a clear line and a failing exit status, not a black nothing.
+TEST(VantorWindow, WithoutADisplayItSaysSoAndFails) {
+  ScopedEnvironment noX("DISPLAY", "");
+  ScopedEnvironment noWayland("WAYLAND_DISPLAY", "");
+  const char* asan = std::getenv("ASAN_OPTIONS");  // what SDL keeps from its try is not ours
+  ScopedEnvironment leaks("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str());
+  support::TempFolder data("vantor-window-data");
+  support::ChildProcess game({VANTOR_BINARY, "--data", data.path().string(), "--frames", "5"});
+  ASSERT_TRUE(game.started());
+  EXPECT_EQ(game.Wait(std::chrono::seconds(30)), 1) << game.Stderr();
+  EXPECT_NE(game.Stderr().find("vantor: no display"), std::string::npos) << game.Stderr();
+}
+
+}  // namespace
