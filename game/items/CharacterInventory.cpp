@@ -1,6 +1,7 @@
 #include "game/items/CharacterInventory.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "engine/content/Assets.h"
@@ -308,6 +309,14 @@ void CharacterInventory::CmdDropitem(std::string itemid, int numtag, int num, en
     world().log().Write("Drop of " + itemid + " refused: count " + std::to_string(num));
     return;
   }
+  // The spawn carries the pose to every client, which closes the connection over one it could
+  // not have been sent: a non-finite position, or a rotation far from unit length.
+  float rotationLength2 = glm::dot(rotation, rotation);
+  if (!engine::math::IsFinite(position) || !std::isfinite(rotationLength2) || rotationLength2 < 0.25f ||
+      rotationLength2 > 4.f) {
+    world().log().Write("Drop of " + itemid + " refused: not a usable pose");
+    return;
+  }
   ItemManager* catalog = Catalog();
   int index = catalog ? catalog->GetIndexByID(itemid) : -1;
   const engine::Prefab* prefab = catalog ? catalog->GetPrefab(index) : nullptr;
@@ -425,6 +434,11 @@ bool CharacterInventory::TradePeerUsable(const char* command) const {
   // A player's list lives on its own client: the server's copy of another player's inventory
   // is not something a trade may change.
   auto* identity = peer->gameObject().GetComponent<engine::net::NetworkIdentity>();
+  if (identity && identity->connectionToClient() == 0) {
+    world().log().Write(std::string(command) + " of " + name() + " refused: the trade peer " + peer->name() +
+                        " is the host player's own inventory");
+    return false;
+  }
   if (identity && identity->connectionToClient() > 0) {
     world().log().Write(std::string(command) + " of " + name() + " refused: the trade peer " + peer->name() +
                         " lives on another device");

@@ -135,11 +135,13 @@ class CharacterInventory : public engine::net::NetworkBehaviour {
   // --- commands (the owning client to the server) ---------------------------------------------
   // Trades act on the server's PeerTrade (the open storage box), never on the sender's list.
   // Each is refused with a log line when its count is below 1, its item is not in the catalog,
-  // its list position is out of range, or PeerTrade is absent or lives on another peer.
+  // its list position is out of range, or PeerTrade is absent, lives on another peer or is
+  // the host player's own.
   void CmdAddItemSync(std::string itemid, int num, int numtag, int shortcut);
   void CmdRemoveItemSync(int index, int num);
-  // Spawns num units of an item on the ground; refused with a log line for num < 1 or an
-  // unknown item.
+  // Spawns num units of an item on the ground; refused with a log line for num < 1, an
+  // unknown item, a non-finite position or a rotation that is not a finite, roughly unit
+  // quaternion.
   void CmdDropitem(std::string itemid, int numtag, int num, engine::Vec3 position, engine::Quat rotation);
   void CmdUpdateOtherInventory(std::string text, int updatecout);
   void AddItemByCollectorSync(const ItemCollector* item);

@@ -3,6 +3,8 @@
 // peer, the sticker text and change counter reaching the other peers, and the trade commands.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/content/Assets.h"
 #include "engine/net/NetworkIdentity.h"
 #include "engine/net/NetworkManager.h"
@@ -186,6 +188,25 @@ TEST_F(ItemsOnline, ADropFromAClientAppearsOnEveryPeerWithWhatWasRemoved) {
   }
 }
 
+TEST_F(ItemsOnline, ADropWithAnUnnormalisedRotationAppearsEverywhereNormalised) {
+  On(1, [&] {
+    Character(1, 1)->Cmd<&CharacterInventory::CmdDropitem>(std::string("XB3"), -1, 2, engine::Vec3(1, 0, 1),
+                                                           engine::Quat(2, 0, 0, 0));
+  });
+  ASSERT_TRUE(devices_.StepUntil(
+      [&] {
+        for (int d = 0; d < 3; ++d)
+          if (!WorldItem(d, 3)) return false;
+        return true;
+      },
+      240))
+      << devices_.Logs();
+  for (int d = 0; d < 3; ++d) {
+    engine::Quat q = WorldItem(d, 3)->transform().rotation();
+    EXPECT_NEAR(glm::dot(q, q), 1.f, 1e-5f) << d;
+  }
+}
+
 TEST_F(ItemsOnline, StickerTextAndCounterReachTheOtherPeers) {
   CharacterInventory* mine = Character(1, 1);
   On(1, [&] {
@@ -257,6 +278,20 @@ TEST_F(ItemsOnline, TradeCommandsActOnTheServersBoxAndRefuseWhatDoesNotHoldUp) {
          mine->Cmd<&CharacterInventory::CmdDropitem>(std::string("XB"), -1, 2, engine::Vec3(0), engine::math::Identity());
        },
        "XB3,|1,|2,|-1,", "Drop of XB refused: not in the catalog"},
+      {"drop at a position that is not a number", [&] {
+         mine->Cmd<&CharacterInventory::CmdDropitem>(std::string("XB3"), -1, 2, engine::Vec3(NAN, 0, 0),
+                                                      engine::math::Identity());
+       },
+       "XB3,|1,|2,|-1,", "Drop of XB3 refused: not a usable pose"},
+      {"drop with an infinite rotation", [&] {
+         mine->Cmd<&CharacterInventory::CmdDropitem>(std::string("XB3"), -1, 2, engine::Vec3(0),
+                                                      engine::Quat(INFINITY, 0, 0, 0));
+       },
+       "XB3,|1,|2,|-1,", "Drop of XB3 refused: not a usable pose"},
+      {"drop with a zero rotation", [&] {
+         mine->Cmd<&CharacterInventory::CmdDropitem>(std::string("XB3"), -1, 2, engine::Vec3(0), engine::Quat(0, 0, 0, 0));
+       },
+       "XB3,|1,|2,|-1,", "Drop of XB3 refused: not a usable pose"},
   };
   for (const Case& k : cases) {
     devices_[0].log().Clear();
@@ -264,6 +299,20 @@ TEST_F(ItemsOnline, TradeCommandsActOnTheServersBoxAndRefuseWhatDoesNotHoldUp) {
     EXPECT_EQ(Box(0)->GetItemDataText(), k.boxAfter) << k.what;
     EXPECT_TRUE(devices_[0].log().Contains(k.logLine)) << k.what << "\n" << devices_.Logs();
   }
+  EXPECT_EQ(WorldItem(0, 3), nullptr) << "no refused drop put anything on the ground";
+  ASSERT_NE(Character(1, 1), nullptr) << "the clients are still connected\n" << devices_.Logs();
+  ASSERT_NE(Character(2, 1), nullptr) << devices_.Logs();
+
+  // Nor is the host player's own inventory a box a client may trade with.
+  On(0, [&] {
+    onServer->PeerTrade = Character(0, 0);
+    Character(0, 0)->SetItemsFromText("XB2,|5,|-1,|0,");
+  });
+  devices_[0].log().Clear();
+  send([&] { mine->Cmd<&CharacterInventory::CmdAddItemSync>(std::string("XB3"), 1, -1, -1); });
+  send([&] { mine->Cmd<&CharacterInventory::CmdRemoveItemSync>(0, 5); });
+  EXPECT_EQ(devices_[0].log().Count("is the host player's own inventory"), 2u) << devices_.Logs();
+  EXPECT_EQ(Character(0, 0)->GetItemDataText(), "XB2,|5,|-1,|0,");
 
   // A trade peer that is another player's character lives on that player's device.
   On(0, [&] { onServer->PeerTrade = Character(0, 2); });

@@ -275,6 +275,8 @@ bool PlayerSave::SaveToServer(const std::string& text, CharacterSystem& sender) 
     Write("Save text refused: it names another player than " + who.userID);
     return false;
   }
+  // Hit points are the host's: the record keeps the host's, not what the text claims.
+  data->Health = save::HealthOf(sender);
   return WriteData(*data);
 }
 
@@ -286,8 +288,13 @@ std::optional<std::string> PlayerSave::GetDataFromServer(const std::string& reco
     return std::nullopt;
   }
   PlayerSaveData data = ReadData(recordKey);
-  // The host alone changes them; a record never brings the dead back.
-  if (save::IsAlive(requester)) ApplyVitals(data, requester);
+  // The host alone changes them; a record never brings the dead back. It restores the wounds
+  // of a rejoining player but never heals: a client may ask for its record at any time.
+  if (save::IsAlive(requester)) {
+    int before = save::HealthOf(requester);
+    ApplyVitals(data, requester);
+    if (save::HealthOf(requester) > before) save::SetVitals(requester, before, std::nullopt, std::nullopt);
+  }
   return PlayerSaveDataText(data);
 }
 

@@ -98,11 +98,13 @@ class PlayerSave : public engine::Component {
   std::string GetPlayerSaveToText(CharacterSystem* character);
   // Host: stores a save text sent by `sender`'s owner. Refused (false, with a log line) when
   // the text does not parse, the sender is dead or has no user ID, or the text names another
-  // user, character or player name than the sender's own synchronised ones.
+  // user, character or player name than the sender's own synchronised ones. The health stored
+  // is the sender's hit points here, whatever the text says.
   bool SaveToServer(const std::string& text, CharacterSystem& sender);
   // Host: the save text of the record `recordKey`, for `requester`'s owner; nothing (with a
   // log line) when the key is not the requester's own record in this scene. The record's
-  // health, food and water are applied to the host's copy of the requester here.
+  // health, food and water are applied to the host's copy of the requester here, except that
+  // its hit points never rise by it.
   std::optional<std::string> GetDataFromServer(const std::string& recordKey, CharacterSystem& requester);
   // Owning client: applies a save text received from the host (a short text applies nothing).
   void ReceiveDataAndApply(const std::string& text, CharacterSystem* character);

@@ -352,4 +352,24 @@ TEST_F(SaveCharacter, AppliesPositionHealthAndTheRuleForBlankRecords) {
   EXPECT_EQ(other->HP.get(), 100);
 }
 
+TEST_F(SaveCharacter, TheHostStoresItsOwnHitPointsNotThoseASaveTextClaims) {
+  game::CharacterSystem* character = MakeCharacter(true);
+  character->UserID = "U1";
+  character->UserName = "Ana";
+  character->HP = 30;
+  // A client claims full health in its save, then asks for its record back.
+  ASSERT_TRUE(save_->SaveToServer("U1^Ana^^^0^1,2,3^zombieland^0^0^150^K1", *character));
+  EXPECT_EQ(engine::Settings::GetInt("HEALTHU1_zombieland_K1_Ana"), 30);
+  ASSERT_TRUE(save_->GetDataFromServer("U1_zombieland_K1_Ana", *character));
+  EXPECT_EQ(character->HP.get(), 30);
+  // Nor does asking for the record again heal wounds taken since the last save.
+  character->HP = 10;
+  ASSERT_TRUE(save_->GetDataFromServer("U1_zombieland_K1_Ana", *character));
+  EXPECT_EQ(character->HP.get(), 10);
+  // A rejoining player's fresh character takes the saved wounds.
+  character->HP = 150;
+  ASSERT_TRUE(save_->GetDataFromServer("U1_zombieland_K1_Ana", *character));
+  EXPECT_EQ(character->HP.get(), 30);
+}
+
 }  // namespace
