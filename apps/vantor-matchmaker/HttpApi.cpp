@@ -1,8 +1,10 @@
 #include "apps/vantor-matchmaker/HttpApi.h"
 
-#include <nlohmann/json.hpp>
-
+#include <chrono>
 #include <optional>
+#include <thread>
+
+#include <nlohmann/json.hpp>
 
 #include "apps/vantor-matchmaker/Secrets.h"
 #include "apps/vantor-matchmaker/ServiceLog.h"
@@ -184,6 +186,11 @@ void HttpApi::Start() {
 }
 
 void HttpApi::Stop() {
+  if (thread_.joinable()) {
+    // A stop that comes before the listener thread got going would be forgotten, and the
+    // listener would then serve for ever: wait until it runs (a moment, at most a few seconds).
+    for (int i = 0; i < 5000 && !server_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   server_.stop();
   if (thread_.joinable()) thread_.join();
 }

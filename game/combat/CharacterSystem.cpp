@@ -276,7 +276,7 @@ void CharacterSystem::DoOverlapDamage(Vec3 origin, Vec3 direction, int damage, f
 }
 
 bool CharacterSystem::RefuseFromClient(const char* command, Vec3 origin, const std::vector<Vec3>& directions,
-                                       float distance, float dot) {
+                                       float distance, float dot, int damage) {
   const char* why = nullptr;
   if (!IsAlive)
     why = "the character is dead";
@@ -285,6 +285,8 @@ bool CharacterSystem::RefuseFromClient(const char* command, Vec3 origin, const s
     why = "not a finite value";
   else if (directions.size() > kMaxShotDirections)
     why = "too many directions";
+  else if (damage < 0)
+    why = "negative damage";
   else if (glm::length(origin - transform().position()) > kMaxOriginDistance)
     why = "the origin is away from the character";
   if (!why) return false;
@@ -297,7 +299,7 @@ bool CharacterSystem::RefuseFromClient(const char* command, Vec3 origin, const s
 void CharacterSystem::CmddoDamage(Vec3 origin, const std::vector<Vec3>& direction, int damage, float distance,
                                   int penetrate, const std::string& id, const std::string& team) {
   if (FromRemoteClient()) {
-    if (RefuseFromClient("CmddoDamage", origin, direction, distance, 0)) return;
+    if (RefuseFromClient("CmddoDamage", origin, direction, distance, 0, damage)) return;
     // A client's shot is credited to its own character, whoever it claims to be.
     Rpc<&CharacterSystem::RpcdoDamage>(origin, direction, damage, distance, penetrate, ID.get(), Team.get());
     return;
@@ -313,7 +315,7 @@ void CharacterSystem::RpcdoDamage(Vec3 origin, const std::vector<Vec3>& directio
 void CharacterSystem::CmddoOverlapDamage(Vec3 origin, Vec3 direction, int damage, float distance, float dot,
                                          const std::string& id, const std::string& team) {
   if (FromRemoteClient()) {
-    if (RefuseFromClient("CmddoOverlapDamage", origin, {direction}, distance, dot)) return;
+    if (RefuseFromClient("CmddoOverlapDamage", origin, {direction}, distance, dot, damage)) return;
     Rpc<&CharacterSystem::RpcdoOverlapDamage>(origin, direction, damage, distance, dot, ID.get(), Team.get());
     return;
   }
@@ -359,7 +361,14 @@ void CharacterSystem::CmdInteractive(Vec3 origin, Vec3 direction) {
 }
 
 void CharacterSystem::PickupItemCallback(ItemData* item) {
-  if (!item || !isServer()) return;
+  if (!item) return;
+  engine::net::NetworkIdentity* id = identity();
+  if (!id || !id->spawned()) {
+    // Not a network object (a game with no network running): it is its own owner.
+    TargetReciveItem(item->ItemID, item->NumTag.get(), item->Quantity.get());
+    return;
+  }
+  if (!isServer()) return;
   Target<&CharacterSystem::TargetReciveItem>(item->ItemID, item->NumTag.get(), item->Quantity.get());
 }
 

@@ -156,9 +156,9 @@ class CharacterSystem : public DamageManager {
 
  private:
   // A client's damage or interaction that does not hold up: dead sender, non-finite values,
-  // an origin away from the character, too many directions. Logs why.
+  // an origin away from the character, too many directions, damage that would heal. Logs why.
   bool RefuseFromClient(const char* command, engine::Vec3 origin, const std::vector<engine::Vec3>& directions,
-                        float distance, float dot);
+                        float distance, float dot, int damage = 0);
   engine::Vec3 MotorVelocity() const;
   void SetMotorVelocity(engine::Vec3 velocity);
 

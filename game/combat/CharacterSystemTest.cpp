@@ -152,28 +152,31 @@ TEST(CharacterDamageCommands, ImplausibleShotsAndInteractionsFromAClientAreRefus
     size_t directions;
     Vec3 direction;
     float distance;
+    int damage = 10;
   } cases[] = {
       {"origin not finite", {nan, 0, 0}, 1, {0, 0, 1}, 10},
       {"origin far away", {0, 0, 10}, 1, {0, 0, 1}, 10},
       {"direction not finite", {0, 1, 0}, 1, {0, inf, 1}, 10},
       {"distance not finite", {0, 1, 0}, 1, {0, 0, 1}, inf},
       {"too many directions", {0, 1, 0}, 33, {0, 0, 1}, 10},
+      {"a shot that heals", {0, 1, 0}, 1, {0, 0, 1}, 10, -50},
   };
   CombatNet net;
   uint32_t id = ClientCharacter(net);
   for (const Case& c : cases) {
     OnDevice(net, 1, id, [&](TestFighter& f) {
-      f.DoDamage(c.origin, std::vector<Vec3>(c.directions, c.direction), 10, c.distance, 1, "", "");
+      f.DoDamage(c.origin, std::vector<Vec3>(c.directions, c.direction), c.damage, c.distance, 1, "", "");
       if (c.directions > 1) return;  // the rest carry one direction
-      f.DoOverlapDamage(c.origin, c.direction, 10, c.distance, 0.5f, "", "");
-      f.Interactive(c.origin, c.direction);
+      f.DoOverlapDamage(c.origin, c.direction, c.damage, c.distance, 0.5f, "", "");
+      if (c.damage >= 0) f.Interactive(c.origin, c.direction);
     });
   }
   OnDevice(net, 1, id, [&](TestFighter& f) { f.DoOverlapDamage({0, 1, 0}, {0, 0, 1}, 10, 2, nan, "", ""); });
   net.Step(10);
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(net.On(i, id)->shots.empty()) << "device " << i;
   std::string logs = net.Logs();
-  for (const char* why : {"not a finite value", "the origin is away from the character", "too many directions"})
+  for (const char* why :
+       {"not a finite value", "the origin is away from the character", "too many directions", "negative damage"})
     EXPECT_NE(logs.find(std::string("refused: ") + why), std::string::npos) << why;
   EXPECT_NE(logs.find("CmdInteractive of"), std::string::npos);
 

@@ -1,5 +1,9 @@
 #include "game/combat/DamageManager.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include <cmath>
 
 #include "engine/audio/AudioSource.h"
@@ -68,7 +72,9 @@ void DamageManager::DoApplyDamage(int damage, engine::Vec3 direction, const std:
   // A dead object takes nothing, also while its HP was raised before a respawn revived it:
   // otherwise a second "death" would be announced without a life in between.
   if (!IsAlive || HP < 1) return;
-  SetHP(HP - damage);
+  // In 64 bits: an enormous hit (or a healing one) must not wrap around.
+  int64_t hp = int64_t(HP.get()) - damage;
+  SetHP(int(std::clamp<int64_t>(hp, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
 }
 
 void DamageManager::SetHP(int hp) {

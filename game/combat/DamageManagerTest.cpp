@@ -2,6 +2,8 @@
 // death per life with a dead body on every peer, destruction, respawn and late joiners.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 
 #include "engine/core/World.h"
@@ -72,6 +74,18 @@ TEST(DamageOnHostAndClients, ClientsApplyNoDamageAndHpIsCutBackToHpMax) {
   });
   net.Step(10);
   EXPECT_TRUE(AllSee(net, id, [](TestFighter& f) { return f.HP.get() == 100 && f.IsAlive; }));
+
+  // Hits at the ends of the int range neither wrap around nor kill twice.
+  OnDevice(net, 0, id, [](TestFighter& f) {
+    f.ApplyDamage(std::numeric_limits<int>::min(), {}, "", "");
+    EXPECT_EQ(f.HP.get(), std::numeric_limits<int>::max()) << "a huge heal saturates";
+  });
+  net.Step(2);
+  OnDevice(net, 0, id, [](TestFighter& f) {
+    f.ApplyDamage(std::numeric_limits<int>::max(), {}, "", "");
+    EXPECT_LE(f.HP.get(), 0);
+    EXPECT_FALSE(f.IsAlive);
+  });
 }
 
 TEST(DamageOnHostAndClients, ADeathIsAnnouncedOnceAndEveryPeerMakesOneBodyForItsLifetime) {

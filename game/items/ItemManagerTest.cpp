@@ -11,8 +11,10 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/net/NetworkSystem.h"
 #include "game/core/Vantor.h"
+#include "game/items/CharacterInventory.h"
 #include "game/items/ItemBackpack.h"
 #include "game/items/ItemManager.h"
+#include "game/combat/CharacterSystem.h"
 #include "game/items/ItemTestWorld.h"
 
 namespace {
@@ -132,6 +134,24 @@ TEST(ItemPickups, AnItemOrBackpackGivesItselfOnceHoweverManyPickupsReachIt) {
   items.world().Step(1.f / 60);
   EXPECT_FALSE(woodRef) << "removed at the end of the frame";
   EXPECT_FALSE(packRef);
+}
+
+// With no network running (a world of its own) the character is its own owner: what it picks
+// up lands in its inventory instead of vanishing with the world copy.
+TEST(ItemPickups, ACharacterOfAWorldWithoutANetworkGetsWhatItPicksUp) {
+  itemtest::ItemWorld items;
+  engine::World::Scope scope(items.world());
+  game::CharacterInventory* inventory = items.Survivor();
+  ASSERT_NE(inventory, nullptr);
+  auto* character = inventory->gameObject().AddComponent<game::CharacterSystem>();
+  auto* wood = engine::Instantiate(engine::LoadPrefab("templates/test/items/Wood"))->GetComponent<ItemData>();
+  ASSERT_NE(wood, nullptr);
+  const std::string id = wood->ItemID;
+  const int quantity = wood->Quantity.get();
+  ASSERT_GT(quantity, 0);
+  wood->Pickup(character);
+  items.world().Step(1.f / 60);
+  EXPECT_EQ(inventory->GetItemNum(items.catalog()->GetItemDataByID(id)), quantity);
 }
 
 TEST(ItemPickups, ADailyBonusGoesToTheFirstPlayerWhenItAppears) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "game/control/MouseLock.h"
+
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -510,6 +512,20 @@ TEST(SaveChecks, TheHostRefusesRecordsOfOtherPlayersAndSavesOfTheDead) {
 }
 
 // --- the ammunition gift ------------------------------------------------------------------------
+
+// The pointer belongs to whoever sits at the device: a player joining from elsewhere does not
+// take it from the host's player, who may be in a menu.
+TEST(PointerLock, OnlyTheHostsOwnCharacterLocksTheHostsPointer) {
+  Players p;
+  p.Join(0);
+  ASSERT_TRUE(p.game.StepUntil([&] { return p.Mine(0) != nullptr; }, 600)) << p.game.Logs();
+  EXPECT_TRUE(p.game.On(0, [] { return game::MouseLock::MouseLocked(); })) << "the host's own character locks it";
+  p.game.On(0, [] { game::MouseLock::SetMouseLocked(false); });  // the host's player opens a menu
+  p.game.StartGame(1, "arena", VantorGameType::Connect);
+  ASSERT_TRUE(p.game.StepUntil([&] { return p.Mine(1) && p.HostCopyOf(1); }, 600)) << p.game.Logs();
+  p.game.devices().Step(5);
+  EXPECT_FALSE(p.game.On(0, [] { return game::MouseLock::MouseLocked(); })) << "a joiner's character took the host's pointer";
+}
 
 TEST(AmmunitionGift, GoesToTheLocalPlayersOwnCharacterOnEveryDevice) {
   Players p;

@@ -10,6 +10,7 @@
 #include "engine/input/Input.h"
 #include "game/combat/CharacterSystem.h"
 #include "game/control/MouseLock.h"
+#include "game/core/GameManager.h"
 #include "game/core/Vantor.h"
 #include "game/items/ItemData.h"
 #include "game/items/ItemManager.h"
@@ -39,7 +40,10 @@ engine::GameObject* PlayerManager::InstantiatePlayer(const std::string& playerID
     character->UserName = userName;
     character->UserID = userID;
   }
-  MouseLock::SetMouseLocked(true);
+  // The host's own player takes the pointer for looking about; a player joining from another
+  // device must not take it from whoever sits at the host (in a menu, say).
+  if (GameManager* local = Vantor::gameManager(); local && !playerID.empty() && local->PlayerID == playerID)
+    MouseLock::SetMouseLocked(true);
   return copy;
 }
 
