@@ -47,7 +47,7 @@ const GuiFont& GuiFont::Shared() {
 GuiFont::GuiFont() {
   atlas_ = IM_NEW(ImFontAtlas)();
   // Latin (with Latin-1), general punctuation, the CJK symbols, kana and the common simplified
-  // Chinese characters: about 4,900 glyphs, a 2048 × 2048 atlas built in about 0.1 s.
+  // Chinese characters: about 4,900 glyphs, built in about 0.1 s; and Latin again, large.
   static ImVector<ImWchar> ranges;
   ImFontGlyphRangesBuilder builder;
   builder.AddRanges(atlas_->GetGlyphRangesDefault());
@@ -77,6 +77,7 @@ GuiFont::GuiFont() {
     font_ = atlas_->AddFontFromFileTTF(candidate.path, baseSize_, &config, ranges.Data);
     if (font_) {
       source_ = candidate.path;
+      display_ = atlas_->AddFontFromFileTTF(candidate.path, displaySize_, &config, atlas_->GetGlyphRangesDefault());
       break;
     }
   }
@@ -88,6 +89,15 @@ GuiFont::GuiFont() {
     source_ = "built-in";
   }
   atlas_->Build();
+}
+
+ImFont* GuiFont::FontFor(std::string_view utf8, float size) const {
+  if (!display_ || size < baseSize_ * 1.5f) return font_;
+  for (size_t i = 0; i < utf8.size();) {
+    char32_t c = NextCodepoint(utf8, i);
+    if (c > 0xffff || !display_->FindGlyphNoFallback(static_cast<ImWchar>(c))) return font_;
+  }
+  return display_;
 }
 
 float GuiFont::Advance(char32_t c, float size) const {

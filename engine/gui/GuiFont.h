@@ -19,6 +19,10 @@ class GuiFont {
 
   ImFontAtlas* atlas() const { return atlas_; }
   ImFont* font() const { return font_; }
+  // What to draw `utf8` with at `size` pixels: the same face rasterised large for big Latin
+  // text (titles would look soft scaled up from the base size), else font(). Measuring always
+  // uses font(); both share the face's proportions.
+  ImFont* FontFor(std::string_view utf8, float size) const;
   // The size the glyphs were rasterised at; other sizes scale it.
   float baseSize() const { return baseSize_; }
   const std::string& source() const { return source_; }
@@ -32,7 +36,9 @@ class GuiFont {
   GuiFont();
   ImFontAtlas* atlas_ = nullptr;
   ImFont* font_ = nullptr;
+  ImFont* display_ = nullptr;  // Latin only, at displaySize_
   float baseSize_ = 32;
+  float displaySize_ = 72;
   std::string source_;
 };
 

@@ -130,8 +130,9 @@ int GuiGlRenderer::BuildDrawList(const Painter2D& painter, int width, int height
           const char* begin = span.text.data();
           const char* end = begin + span.text.size();
           const ImVec2 at(span.position.x, span.position.y);
-          list.AddText(font.font(), span.size, at, color, begin, end, 0, &clipRect);
-          if (span.bold) list.AddText(font.font(), span.size, ImVec2(at.x + 1, at.y), color, begin, end, 0, &clipRect);
+          ImFont* face = font.FontFor(span.text, span.size);
+          list.AddText(face, span.size, at, color, begin, end, 0, &clipRect);
+          if (span.bold) list.AddText(face, span.size, ImVec2(at.x + 1, at.y), color, begin, end, 0, &clipRect);
         }
         break;
       }

@@ -123,6 +123,21 @@ TEST(GuiFont, CoversLatinAndCjkAndMeasuresByLines) {
   EXPECT_EQ(painter.MeasureText("", 20).x, 0);
 }
 
+TEST(GuiFont, BigLatinTextIsDrawnFromTheLargeGlyphsAndEverythingElseFromTheBase) {
+  const GuiFont& font = GuiFont::Shared();
+  if (font.source() == "built-in") GTEST_SKIP() << "no font file on this machine";
+  struct Case {
+    const char* text;
+    float size;
+    bool large;
+  } cases[] = {
+      {"VANTOR", 110, true}, {"Play", 36, false}, {"Play", 56, true}, {"", 110, true},
+      {"玩家", 110, false}, {"Hi 玩家", 110, false}, {"Ünïcødé", 80, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(font.FontFor(c.text, c.size) != font.font(), c.large) << c.text << " at " << c.size;
+}
+
 TEST(GuiGlRenderer, BuildsOneDrawCallPerClipRectangleHeadless) {
   Painter2D painter;
   painter.Fill({0, 0, 100, 100}, {1, 0, 0, 1});
