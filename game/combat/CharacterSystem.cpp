@@ -94,6 +94,7 @@ void CharacterSystem::OnStartClient() {
   targetPosition_ = transform().position();
   targetRotation_ = transform().rotation();
   targetVelocity_ = Vec3(0);
+  targetYawRate_ = 0;
   targetTime_ = engine::Time::timeAsDouble();
 }
 
@@ -121,10 +122,12 @@ void CharacterSystem::UpdatePosition() {
   } else {
     // Remote copy: halfway to the latest pose each frame, carried on by its velocity until
     // the next one (the driver only sends when that prediction goes wrong).
-    Vec3 target = targetPosition_;
-    if (IsAlive) target += targetVelocity_ * float(std::min(now - targetTime_, double(kPoseKeepalive) * 2));
-    if (!gameObject().parent()) transform().SetPosition(engine::math::Lerp(transform().position(), target, 0.5f));
-    transform().SetRotation(glm::slerp(transform().rotation(), targetRotation_, 0.5f));
+    Pose target{targetPosition_, targetRotation_, targetVelocity_};
+    if (IsAlive)
+      target = Predict(target, targetYawRate_, float(std::min(now - targetTime_, double(kPoseKeepalive) * 2)));
+    if (!gameObject().parent())
+      transform().SetPosition(engine::math::Lerp(transform().position(), target.position, 0.5f));
+    transform().SetRotation(glm::slerp(transform().rotation(), target.rotation, 0.5f));
   }
   MoveAnimation();
 }
@@ -141,18 +144,47 @@ void CharacterSystem::PushPose() {
   if (sincePoseSent_ + 1e-4f < 1.f / kPoseRate) return;
   double now = engine::Time::timeAsDouble();
   if (sentTime_ >= 0 && sincePoseSent_ < kPoseKeepalive) {
-    Vec3 predicted = sentPosition_ + sentVelocity_ * float(now - sentTime_);
-    bool predictable = glm::length(predicted - position) <= kPoseTolerance &&
-                       engine::math::Angle(sentRotation_, rotation) <= kTurnTolerance &&
-                       glm::length(velocity - sentVelocity_) <= kPoseTolerance;
+    Pose predicted = Predict({sentPosition_, sentRotation_, sentVelocity_}, sentYawRate_, float(now - sentTime_));
+    bool predictable = glm::length(predicted.position - position) <= kPoseTolerance &&
+                       engine::math::Angle(predicted.rotation, rotation) <= kTurnTolerance &&
+                       glm::length(velocity - predicted.velocity) <= kPoseTolerance;
     if (predictable) return;
   }
+  // Receivers work the turn out the same way, from the last two poses they heard.
+  sentYawRate_ = sentTime_ >= 0 ? YawRate(sentRotation_, rotation, now - sentTime_) : 0;
   sentPosition_ = position;
   sentRotation_ = rotation;
   sentVelocity_ = velocity;
   sentTime_ = now;
   sincePoseSent_ = 0;
   Cmd<&CharacterSystem::CmdUpdateTransform>(position, rotation, velocity);
+}
+
+CharacterSystem::Pose CharacterSystem::Predict(const Pose& sent, float yawRate, float elapsed) {
+  if (!(elapsed > 0)) return sent;
+  float turn = yawRate * elapsed;
+  Quat about = glm::angleAxis(turn, Vec3(0, 1, 0));
+  Pose at{sent.position, about * sent.rotation, about * sent.velocity};
+  // The way along a velocity that turns at a steady rate: an arc, a line when it barely turns.
+  Vec3 v = sent.velocity, way;
+  if (std::abs(turn) < 1e-4f) {
+    way = v * elapsed;
+  } else {
+    float along = std::sin(turn) / yawRate, across = (1 - std::cos(turn)) / yawRate;
+    way = Vec3(v.x * along + v.z * across, v.y * elapsed, v.z * along - v.x * across);
+  }
+  at.position += way;
+  return at;
+}
+
+float CharacterSystem::YawRate(const Quat& from, const Quat& to, double seconds) {
+  if (!(seconds > 1e-4) || seconds > kPoseKeepalive * 1.5) return 0;
+  Vec3 a = from * Vec3(0, 0, 1), b = to * Vec3(0, 0, 1);
+  // The signed angle about +Y from a to b, on the ground plane.
+  float turn = std::atan2(a.z * b.x - a.x * b.z, a.x * b.x + a.z * b.z);
+  if (std::abs(turn) > engine::math::kPi / 3) return 0;  // a sudden about-face, not a steady turn
+  float rate = float(turn / seconds);
+  return std::isfinite(rate) ? rate : 0;
 }
 
 void CharacterSystem::CmdUpdateTransform(Vec3 position, Quat rotation, Vec3 velocity) {
@@ -172,10 +204,12 @@ void CharacterSystem::CmdUpdateTransform(Vec3 position, Quat rotation, Vec3 velo
 void CharacterSystem::RpcUpdateTransform(Vec3 position, Quat rotation, Vec3 velocity) {
   ++posesHeard_;
   if (DrivesPose()) return;  // our own pose: an echo would pull us back
+  double now = engine::Time::timeAsDouble();
+  targetYawRate_ = posesHeard_ > 1 ? YawRate(targetRotation_, rotation, now - targetTime_) : 0;
   targetPosition_ = position;
   targetRotation_ = rotation;
   targetVelocity_ = velocity;
-  targetTime_ = engine::Time::timeAsDouble();
+  targetTime_ = now;
   SetMotorVelocity(velocity);
 }
 
@@ -184,6 +218,7 @@ void CharacterSystem::OnSyncPositionChanged(Vec3 position) {
   // The server moved the character (a respawn): the driver follows, remote copies aim there.
   targetPosition_ = position;
   targetVelocity_ = Vec3(0);
+  targetYawRate_ = 0;
   targetTime_ = engine::Time::timeAsDouble();
   if (DrivesPose()) {
     transform().SetPosition(position);

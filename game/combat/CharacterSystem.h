@@ -164,6 +164,18 @@ class CharacterSystem : public DamageManager {
 
   void FindParts();
   void PushPose();
+  // Where a pose sent `elapsed` seconds ago has gone since, turning at `yawRate` (radians a
+  // second about the vertical) with its velocity turning along: what the sender assumes every
+  // receiver shows, so it sends again only when that goes wrong.
+  struct Pose {
+    engine::Vec3 position;
+    engine::Quat rotation;
+    engine::Vec3 velocity;
+  };
+  static Pose Predict(const Pose& sent, float yawRate, float elapsed);
+  // The turn between two poses `seconds` apart, in radians a second; 0 when they are too far
+  // apart in time to say.
+  static float YawRate(const engine::Quat& from, const engine::Quat& to, double seconds);
   void OnSyncPositionChanged(engine::Vec3 position);
 
   // Bits 11 and 12: the pose at creation and at each respawn (a teleport the owner follows);
@@ -175,11 +187,13 @@ class CharacterSystem : public DamageManager {
   engine::Quat targetRotation_{1, 0, 0, 0};
   engine::Vec3 targetVelocity_{0};
   double targetTime_ = 0;  // game time the target pose arrived
+  float targetYawRate_ = 0;
   // The last pose this peer sent, and what it has been moving like since.
   engine::Vec3 sentPosition_{0};
   engine::Quat sentRotation_{1, 0, 0, 0};
   engine::Vec3 sentVelocity_{0};
   double sentTime_ = -1;
+  float sentYawRate_ = 0;
   float sincePoseSent_ = 1e9f;
   engine::Vec3 lastFramePosition_{0};
   bool poseSeeded_ = false;

@@ -267,6 +267,46 @@ TEST(CharacterPose, EachClientReceivesUnderFourteenKilobytesASecondWithSixtyFour
       EXPECT_LT(glm::length(net.On(i, id)->transform().position() - net.On(0, id)->transform().position()), 0.5f);
 }
 
+// The same crowd walking in circles, each turning at its own steady rate (as a player does
+// who runs while looking round): a turn is predicted like a straight walk, so it costs about
+// as little, and the copies stay on the circle.
+TEST(CharacterPose, CharactersWalkingInCirclesCostLittleAndTheirCopiesStayOnTheCircle) {
+  CombatNet net;
+  std::vector<uint32_t> ids;
+  for (int k = 0; k < 64; ++k) ids.push_back(net.Spawn({float(k % 8) * 6, 0, float(k / 8) * 6}, "", "zombies"));
+  const float dt = 1.f / 60.f, speed = 3;
+  float time = 0;
+  auto walk = [&](int frames) {
+    for (int n = 0; n < frames; ++n) {
+      time += dt;
+      engine::World::Scope scope(net[0]);
+      for (size_t k = 0; k < ids.size(); ++k) {
+        TestFighter* f = net.On(0, ids[k]);
+        float rate = (0.4f + 0.02f * float(k)) * (k % 2 ? 1.f : -1.f);  // radians a second
+        float heading = float(k) + rate * time;
+        Vec3 dir(std::sin(heading), 0, std::cos(heading));
+        f->transform().SetPositionAndRotation(f->transform().position() + dir * speed * dt,
+                                              engine::math::LookRotation(dir));
+      }
+      net.Step(1);
+    }
+  };
+  walk(60);
+  uint64_t before[3] = {0, net.system(1).stats().bytesReceived, net.system(2).stats().bytesReceived};
+  const int seconds = 6;
+  walk(60 * seconds);
+  for (int i : {1, 2}) {
+    double perSecond = double(net.system(i).stats().bytesReceived - before[i]) / seconds;
+    EXPECT_LT(perSecond, 14000) << "device " << i;
+    RecordProperty("circling_bytes_per_second_device_" + std::to_string(i), int(perSecond));
+  }
+  for (uint32_t id : ids)
+    for (int i : {1, 2}) {
+      EXPECT_LT(glm::length(net.On(i, id)->transform().position() - net.On(0, id)->transform().position()), 0.5f);
+      EXPECT_LT(engine::math::Angle(net.On(i, id)->transform().rotation(), net.On(0, id)->transform().rotation()), 10.f);
+    }
+}
+
 }  // namespace
 
 namespace {
