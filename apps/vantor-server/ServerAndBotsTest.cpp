@@ -40,19 +40,35 @@ void ExpectBotsJoined(std::vector<std::unique_ptr<ChildProcess>>& bots, ChildPro
   EXPECT_EQ(ids.count(""), 0u);
 }
 
-TEST(ServerAndBots, ThreeBotsPlayTenSecondsOnAServerReachedByAddress) {
-  support::TempFolder data("vantor-e2e");
+// A server reached by address on a free port, with its own data folder, and bots for it.
+struct LocalGame {
+  support::TempFolder data{"vantor-e2e"};
   uint16_t port = support::FreeUdpPort();
-  ChildProcess server({kServer, "--level", "zombieland", "--port", std::to_string(port), "--max-players", "8",
-                       "--data", (data.path() / "server").string()});
-  ASSERT_TRUE(server.started());
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  std::vector<std::unique_ptr<ChildProcess>> bots;
-  for (int i = 1; i <= 3; ++i)
-    bots.push_back(std::make_unique<ChildProcess>(std::vector<std::string>{
-        kBot, "--connect", "127.0.0.1:" + std::to_string(port), "--name", "bot" + std::to_string(i), "--seconds", "10",
-        "--data", (data.path() / ("bot" + std::to_string(i))).string()}));
-  ExpectBotsJoined(bots, server);
+  ChildProcess server{{kServer, "--level", "zombieland", "--port", std::to_string(port), "--max-players", "8",
+                       "--data", (data.path() / "server").string()}};
+
+  LocalGame() { std::this_thread::sleep_for(std::chrono::milliseconds(500)); }
+
+  // `count` bots named name1, name2, ..., each with a device folder of its own.
+  std::vector<std::unique_ptr<ChildProcess>> Bots(int count, const std::string& name, std::vector<std::string> extra) {
+    std::vector<std::unique_ptr<ChildProcess>> bots;
+    for (int i = 1; i <= count; ++i) {
+      std::vector<std::string> argv{kBot, "--connect", "127.0.0.1:" + std::to_string(port), "--name",
+                                    name + std::to_string(i), "--data",
+                                    (data.path() / ("bot" + std::to_string(i))).string()};
+      argv.insert(argv.end(), extra.begin(), extra.end());
+      bots.push_back(std::make_unique<ChildProcess>(argv));
+    }
+    return bots;
+  }
+};
+
+TEST(ServerAndBots, ThreeBotsPlayTenSecondsOnAServerReachedByAddress) {
+  LocalGame game;
+  ASSERT_TRUE(game.server.started());
+  auto bots = game.Bots(3, "bot", {"--seconds", "10"});
+  ExpectBotsJoined(bots, game.server);
+  ChildProcess& server = game.server;
   EXPECT_EQ(server.Stop(), 0) << "SIGTERM stops the server cleanly\n" << server.Stderr();
   EXPECT_NE(server.Stderr().find("Connection 3 joined"), std::string::npos) << server.Stderr();
 }
@@ -60,17 +76,10 @@ TEST(ServerAndBots, ThreeBotsPlayTenSecondsOnAServerReachedByAddress) {
 // Three bots walk about for twenty seconds and stand still for the last two; what each saw of
 // the others' characters must be where those characters say they stand.
 TEST(ServerAndBots, WanderingBotsSeeEachOtherWhereTheyStand) {
-  support::TempFolder data("vantor-e2e");
-  uint16_t port = support::FreeUdpPort();
-  ChildProcess server({kServer, "--level", "zombieland", "--port", std::to_string(port), "--max-players", "8",
-                       "--data", (data.path() / "server").string()});
-  ASSERT_TRUE(server.started());
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  std::vector<std::unique_ptr<ChildProcess>> bots;
-  for (int i = 1; i <= 3; ++i)
-    bots.push_back(std::make_unique<ChildProcess>(std::vector<std::string>{
-        kBot, "--connect", "127.0.0.1:" + std::to_string(port), "--name", "walker" + std::to_string(i), "--seconds",
-        "20", "--wander", "--data", (data.path() / ("bot" + std::to_string(i))).string()}));
+  LocalGame game;
+  ASSERT_TRUE(game.server.started());
+  auto bots = game.Bots(3, "walker", {"--seconds", "20", "--wander"});
+  ChildProcess& server = game.server;
 
   struct Seen {
     std::string id;

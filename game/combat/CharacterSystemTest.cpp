@@ -3,6 +3,8 @@
 // commands checked against the sender; walking to a point.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cmath>
 #include <limits>
 
@@ -230,12 +232,21 @@ TEST(CharacterMovement, MoveToPositionSlowsWithinOneUnitAndNeitherMovesNorTurnsA
 
 namespace {
 
-// 64 characters the server walks about: back and forth along their own lines, turning round
-// every two seconds, facing where they go.
-TEST(CharacterPose, EachClientReceivesUnderFourteenKilobytesASecondWithSixtyFourMovingCharacters) {
+// 64 characters the server walks about at 3 units a second, facing where they go, in ways a
+// crowd moves: each client must receive under 14 KB a second, and every copy must stay within
+// a stride (and a few degrees) of where the server has it.
+struct CrowdWalk {
+  const char* what;
+  // The heading of character k at `seconds` since the walk began, in radians.
+  std::function<float(size_t k, float seconds)> heading;
+};
+
+class CharacterCrowd : public ::testing::TestWithParam<CrowdWalk> {};
+
+TEST_P(CharacterCrowd, EachClientReceivesUnderFourteenKilobytesASecondWithSixtyFourMovingCharacters) {
   CombatNet net;
   std::vector<uint32_t> ids;
-  for (int k = 0; k < 64; ++k) ids.push_back(net.Spawn({float(k % 8) * 3, 0, float(k / 8) * 3}, "", "zombies"));
+  for (int k = 0; k < 64; ++k) ids.push_back(net.Spawn({float(k % 8) * 6, 0, float(k / 8) * 6}, "", "zombies"));
   ASSERT_EQ(std::count(ids.begin(), ids.end(), 0u), 0);
   const float dt = 1.f / 60.f, speed = 3;
   int frame = 0;
@@ -244,7 +255,7 @@ TEST(CharacterPose, EachClientReceivesUnderFourteenKilobytesASecondWithSixtyFour
       engine::World::Scope scope(net[0]);
       for (size_t k = 0; k < ids.size(); ++k) {
         TestFighter* f = net.On(0, ids[k]);
-        float heading = float(k) * 0.7f + ((frame / 120) % 2 ? engine::math::kPi : 0.f);
+        float heading = GetParam().heading(k, float(frame) * dt);
         Vec3 dir(std::sin(heading), 0, std::cos(heading));
         f->transform().SetPositionAndRotation(f->transform().position() + dir * speed * dt,
                                               engine::math::LookRotation(dir));
@@ -261,51 +272,24 @@ TEST(CharacterPose, EachClientReceivesUnderFourteenKilobytesASecondWithSixtyFour
     EXPECT_LT(perSecond, 14000) << "device " << i;
     RecordProperty("bytes_per_second_device_" + std::to_string(i), int(perSecond));
   }
-  // And they still follow: every copy within a stride of where the server has it.
-  for (uint32_t id : ids)
-    for (int i : {1, 2})
-      EXPECT_LT(glm::length(net.On(i, id)->transform().position() - net.On(0, id)->transform().position()), 0.5f);
-}
-
-// The same crowd walking in circles, each turning at its own steady rate (as a player does
-// who runs while looking round): a turn is predicted like a straight walk, so it costs about
-// as little, and the copies stay on the circle.
-TEST(CharacterPose, CharactersWalkingInCirclesCostLittleAndTheirCopiesStayOnTheCircle) {
-  CombatNet net;
-  std::vector<uint32_t> ids;
-  for (int k = 0; k < 64; ++k) ids.push_back(net.Spawn({float(k % 8) * 6, 0, float(k / 8) * 6}, "", "zombies"));
-  const float dt = 1.f / 60.f, speed = 3;
-  float time = 0;
-  auto walk = [&](int frames) {
-    for (int n = 0; n < frames; ++n) {
-      time += dt;
-      engine::World::Scope scope(net[0]);
-      for (size_t k = 0; k < ids.size(); ++k) {
-        TestFighter* f = net.On(0, ids[k]);
-        float rate = (0.4f + 0.02f * float(k)) * (k % 2 ? 1.f : -1.f);  // radians a second
-        float heading = float(k) + rate * time;
-        Vec3 dir(std::sin(heading), 0, std::cos(heading));
-        f->transform().SetPositionAndRotation(f->transform().position() + dir * speed * dt,
-                                              engine::math::LookRotation(dir));
-      }
-      net.Step(1);
-    }
-  };
-  walk(60);
-  uint64_t before[3] = {0, net.system(1).stats().bytesReceived, net.system(2).stats().bytesReceived};
-  const int seconds = 6;
-  walk(60 * seconds);
-  for (int i : {1, 2}) {
-    double perSecond = double(net.system(i).stats().bytesReceived - before[i]) / seconds;
-    EXPECT_LT(perSecond, 14000) << "device " << i;
-    RecordProperty("circling_bytes_per_second_device_" + std::to_string(i), int(perSecond));
-  }
   for (uint32_t id : ids)
     for (int i : {1, 2}) {
       EXPECT_LT(glm::length(net.On(i, id)->transform().position() - net.On(0, id)->transform().position()), 0.5f);
       EXPECT_LT(engine::math::Angle(net.On(i, id)->transform().rotation(), net.On(0, id)->transform().rotation()), 10.f);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Walks, CharacterCrowd,
+    ::testing::Values(
+        // Back and forth along their own lines, turning round every two seconds.
+        CrowdWalk{"ToAndFro",
+                  [](size_t k, float t) { return float(k) * 0.7f + (int(t / 2) % 2 ? engine::math::kPi : 0.f); }},
+        // In circles, each at its own steady rate, as a player runs while looking round: a turn
+        // is predicted like a straight walk.
+        CrowdWalk{"InCircles",
+                  [](size_t k, float t) { return float(k) + (0.4f + 0.02f * float(k)) * (k % 2 ? 1.f : -1.f) * t; }}),
+    [](const ::testing::TestParamInfo<CrowdWalk>& info) { return std::string(info.param.what); });
 
 }  // namespace
 
