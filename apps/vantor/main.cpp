@@ -2,15 +2,19 @@
 //
 //   vantor [--headless] [--frames N] [--data DIR] [--assets DIR]
 //          [--width W] [--height H] [--fullscreen] [--stats] [--tour DIR]
+//          [--host PORT | --join HOST:PORT]
 //
-// --headless runs on the null backends on a virtual 60 Hz clock; --frames stops after N
-// frames. A scene that fails to load stops the game with exit status 1, its error on stderr;
+// --headless runs on the null backends on a virtual 60 Hz clock (paced to the wall clock when
+// it hosts or joins); --frames stops after N frames. A scene that fails to load stops the game with exit status 1, its error on stderr;
 // so does a machine without a display or without OpenGL 3.3.
 //
 // --tour DIR plays the first minute of a new player by itself, in the window: it photographs
 // the main menu, presses "Play", photographs the level, walks forward for two seconds and
 // photographs it again, then writes DIR/tour.json (frames per second and draw calls in the
 // level, 3D and 2D together; where the character stood before and after the walk) and exits. The screenshots are PNG files in DIR.
+//
+// --host PORT hosts zombieland for others on this network (as the menu's LAN game does), and
+// --join HOST:PORT joins such a game, without going through the menu.
 //
 // Keys beyond the game's own: F11 fullscreen, F3 the frame-time and draw-call counter.
 #include <chrono>
@@ -34,7 +38,9 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Window.h"
 #include "game/combat/CharacterSystem.h"
+#include "game/core/GameManager.h"
 #include "game/core/Vantor.h"
+#include "game/net/GameNetwork.h"
 #include "game/net/PlayerManager.h"
 
 namespace {
@@ -46,13 +52,16 @@ struct Options {
   bool headless = false;
   long frames = -1;  // until stopped
   std::string data, assets, tour;
+  long hostPort = 0;           // --host
+  std::string joinHost;        // --join
+  long joinPort = 0;
   int width = 1280, height = 720;
   bool fullscreen = false, stats = false;
 };
 
 const char* const kUsage =
     "usage: vantor [--headless] [--frames N] [--data DIR] [--assets DIR] [--width W] [--height H] [--fullscreen] "
-    "[--stats] [--tour DIR]\n";
+    "[--stats] [--tour DIR] [--host PORT | --join HOST:PORT]\n";
 
 bool Parse(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
@@ -86,6 +95,17 @@ bool Parse(int argc, char** argv, Options& options) {
     } else if (arg == "--height") {
       if (!number(120, 16384, n)) return false;
       options.height = int(n);
+    } else if (arg == "--host") {
+      if (!number(1, 65535, options.hostPort)) return false;
+    } else if (arg == "--join") {
+      std::string text;
+      if (!value(text)) return false;
+      size_t colon = text.rfind(':');
+      if (colon == std::string::npos || colon == 0) return false;
+      char* end = nullptr;
+      options.joinHost = text.substr(0, colon);
+      options.joinPort = std::strtol(text.c_str() + colon + 1, &end, 10);
+      if (!end || *end || options.joinPort < 1 || options.joinPort > 65535) return false;
     } else if (arg == "--fullscreen") {
       options.fullscreen = true;
     } else if (arg == "--stats") {
@@ -94,13 +114,42 @@ bool Parse(int argc, char** argv, Options& options) {
       return false;
     }
   }
+  if (options.hostPort && !options.joinHost.empty()) return false;
   return !(options.headless && !options.tour.empty());
 }
 
+// --host and --join: the game the menu would start, started at once.
+bool StartFromTheCommandLine(engine::World& world, const Options& options) {
+  if (!options.hostPort && options.joinHost.empty()) return true;
+  engine::World::Scope scope(world);
+  game::GameManager* manager = game::Vantor::gameManager();
+  game::GameNetwork* network = game::Vantor::gameNetwork();
+  if (!manager || !network) {
+    std::fprintf(stderr, "vantor: the main menu has no game manager or network to start a game with\n");
+    return false;
+  }
+  if (options.hostPort) {
+    network->NetworkPort = int(options.hostPort);
+    manager->StartGame("zombieland", game::VantorGameType::HostLan);
+  } else {
+    network->IPServer = options.joinHost;
+    network->Port = int(options.joinPort);
+    network->NetworkPort = int(options.joinPort);
+    manager->StartGame("zombieland", game::VantorGameType::Connect);
+  }
+  return true;
+}
+
+// Frames as fast as they come, on a 60 Hz clock; in a game with others, paced to the wall
+// clock, which the others keep.
 int RunHeadless(engine::World& world, const Options& options) {
+  const bool online = options.hostPort || !options.joinHost.empty();
+  const auto frame = std::chrono::microseconds(16667);
+  auto next = std::chrono::steady_clock::now();
   for (long n = 0; (options.frames < 0 || n < options.frames) && !gStop && !world.quitRequested(); ++n) {
     world.Step(1.f / 60.f);
     if (!world.lastSceneError().empty()) return 1;
+    if (online) std::this_thread::sleep_until(next += frame);
   }
   return 0;
 }
@@ -342,6 +391,11 @@ int main(int argc, char** argv) {
     world.settings();  // an unusable settings file is reported now, not mid-game
   }
   if (std::string error = world.LoadSceneNow("boot"); !error.empty()) return 1;
+  // The boot scene moves on to the menu within its first frames.
+  for (int i = 0; i < 30 && world.activeSceneName() != "mainmenu" && world.lastSceneError().empty(); ++i)
+    world.Step(1.f / 60.f);
+  if (!world.lastSceneError().empty()) return 1;
+  if (!StartFromTheCommandLine(world, options)) return 1;
 
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
