@@ -2,24 +2,11 @@
 
 #include <charconv>
 
+#include "game/core/GameText.h"
+
 namespace game::itemtext {
 
 namespace {
-// Splits at `sep`: "a,b," gives "a", "b", "" as the game's texts expect.
-std::vector<std::string_view> Split(std::string_view text, char sep) {
-  std::vector<std::string_view> parts;
-  size_t start = 0;
-  for (;;) {
-    size_t at = text.find(sep, start);
-    if (at == std::string_view::npos) {
-      parts.push_back(text.substr(start));
-      return parts;
-    }
-    parts.push_back(text.substr(start, at - start));
-    start = at + 1;
-  }
-}
-
 int CellOr0(const std::vector<std::string_view>& column, size_t i) {
   if (i >= column.size()) return 0;
   return ParseInt(column[i]).value_or(0);
@@ -42,10 +29,10 @@ void AppendInt(std::string& out, int value) {
 }
 
 std::optional<std::vector<Entry>> ReadInventoryText(std::string_view text, int minColumns, int columns) {
-  std::vector<std::string_view> parts = Split(text, '|');
+  std::vector<std::string_view> parts = SplitText(text, '|');
   if (int(parts.size()) < minColumns) return std::nullopt;
   std::vector<std::vector<std::string_view>> cells;
-  for (int c = 0; c < columns && c < int(parts.size()); ++c) cells.push_back(Split(parts[size_t(c)], ','));
+  for (int c = 0; c < columns && c < int(parts.size()); ++c) cells.push_back(SplitText(parts[size_t(c)], ','));
   std::vector<Entry> entries;
   if (cells.empty()) return entries;
   static const std::vector<std::string_view> kNone;
@@ -90,7 +77,7 @@ std::string WriteInventoryText(const std::vector<Entry>& entries) {
 
 std::vector<StickerValue> ReadStickerText(std::string_view text) {
   std::vector<StickerValue> values;
-  std::vector<std::string_view> cells = Split(text, ',');
+  std::vector<std::string_view> cells = SplitText(text, ',');
   for (size_t i = 0; i < cells.size(); ++i)
     if (auto n = ParseInt(cells[i])) values.push_back({i, *n});
   return values;

@@ -16,6 +16,7 @@
 #include "engine/settings/Settings.h"
 #include "game/combat/CharacterSystem.h"
 #include "game/core/GameManager.h"
+#include "game/core/GameText.h"
 #include "game/core/Vantor.h"
 #include "game/net/PlayerManager.h"
 #include "game/save/SaveCharacter.h"
@@ -25,20 +26,6 @@ namespace game {
 namespace {
 
 constexpr size_t kFields = 11;
-
-std::vector<std::string_view> Split(std::string_view text, char separator) {
-  std::vector<std::string_view> parts;
-  size_t start = 0;
-  for (;;) {
-    size_t at = text.find(separator, start);
-    if (at == std::string_view::npos) {
-      parts.push_back(text.substr(start));
-      return parts;
-    }
-    parts.push_back(text.substr(start, at - start));
-    start = at + 1;
-  }
-}
 
 // Decimal, whole text, C locale; anything else is 0.
 int ParseInt(std::string_view text) {
@@ -152,7 +139,7 @@ std::string PlayerSave::PlayerSaveDataText(const PlayerSaveData& d) {
 }
 
 std::optional<PlayerSaveData> PlayerSave::GetSaveDataFromText(std::string_view text) {
-  std::vector<std::string_view> parts = Split(text, '^');
+  std::vector<std::string_view> parts = SplitText(text, '^');
   if (parts.size() < kFields) return std::nullopt;
   // A "^" typed in a name splits it: the name is every part between the UID and the last nine.
   size_t nameEnd = parts.size() - (kFields - 2);
@@ -187,7 +174,7 @@ std::string PlayerSave::PositionText(engine::Vec3 p) {
 }
 
 std::optional<engine::Vec3> PlayerSave::ParsePosition(std::string_view text) {
-  std::vector<std::string_view> parts = Split(text, ',');
+  std::vector<std::string_view> parts = SplitText(text, ',');
   if (parts.size() < 3) return std::nullopt;
   return engine::Vec3(ParseCoordinate(parts[0]), ParseCoordinate(parts[1]), ParseCoordinate(parts[2]));
 }
@@ -196,7 +183,7 @@ std::optional<engine::Vec3> PlayerSave::ParsePosition(std::string_view text) {
 
 bool PlayerSave::PlayersRegister(const std::string& userID) {
   std::string players = engine::Settings::GetString("PLAYERS");
-  for (std::string_view entry : Split(players, ','))
+  for (std::string_view entry : SplitText(players, ','))
     if (!entry.empty() && entry == userID) return false;
   engine::Settings::SetString("PLAYERS", players + userID + ",");
   return true;
@@ -373,7 +360,7 @@ CreateResult PlayerSave::CreateCharacter(CharacterSaveData c) {
 void PlayerSave::RemoveCharacter(const CharacterSaveData& c) {
   std::string old = engine::Settings::GetString("CHARACTERS");
   std::string list;
-  for (std::string_view entry : Split(old, ','))
+  for (std::string_view entry : SplitText(old, ','))
     if (!entry.empty() && entry != c.CharacterKey) list.append(",").append(entry);
   engine::SettingsStore::Batch batch;
   batch.SetString("CHARACTERS", list);
@@ -391,7 +378,7 @@ CharacterSaveData PlayerSave::LoadCharacter(const std::string& key) {
 std::vector<CharacterSaveData> PlayerSave::LoadAllCharacters() {
   std::vector<CharacterSaveData> characters;
   std::string list = engine::Settings::GetString("CHARACTERS");
-  for (std::string_view entry : Split(list, ',')) {
+  for (std::string_view entry : SplitText(list, ',')) {
     if (entry.empty()) continue;
     CharacterSaveData c = LoadCharacter(std::string(entry));
     if (!c.CharacterKey.empty() && !c.PlayerName.empty()) characters.push_back(std::move(c));
