@@ -15,17 +15,11 @@
 namespace {
 
 using combat_test::CombatNet;
+using combat_test::OnDevice;
 using combat_test::TestFighter;
 using engine::Quat;
 using engine::Vec3;
 
-template <class Fn>
-void OnDevice(CombatNet& net, int i, uint32_t id, Fn&& fn) {
-  engine::World::Scope scope(net[i]);
-  TestFighter* f = net.On(i, id);
-  ASSERT_NE(f, nullptr) << "device " << i;
-  fn(*f);
-}
 
 // A character owned by client device 1, with ID and team as a player's.
 uint32_t ClientCharacter(CombatNet& net, Vec3 at = {0, 0, 0}) {

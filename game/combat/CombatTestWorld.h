@@ -82,4 +82,13 @@ class CombatNet {
   int joined_;
 };
 
+// Runs `fn` on device i's copy of the fighter, with that device current.
+template <class Fn>
+void OnDevice(CombatNet& net, int i, uint32_t id, Fn&& fn) {
+  engine::World::Scope scope(net[i]);
+  TestFighter* f = net.On(i, id);
+  ASSERT_NE(f, nullptr) << "device " << i;
+  fn(*f);
+}
+
 }  // namespace combat_test

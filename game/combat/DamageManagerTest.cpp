@@ -15,17 +15,10 @@
 namespace {
 
 using combat_test::CombatNet;
+using combat_test::OnDevice;
 using combat_test::TestFighter;
 using engine::Vec3;
 
-// Runs `fn` on device i's copy of the fighter, with that device current.
-template <class Fn>
-void OnDevice(CombatNet& net, int i, uint32_t id, Fn&& fn) {
-  engine::World::Scope scope(net[i]);
-  TestFighter* f = net.On(i, id);
-  ASSERT_NE(f, nullptr) << "device " << i;
-  fn(*f);
-}
 
 bool AllSee(CombatNet& net, uint32_t id, const std::function<bool(TestFighter&)>& check) {
   for (int i = 0; i <= net.joined(); ++i) {

@@ -82,7 +82,6 @@ class FPSController : public engine::Component {
   engine::Vec2 kickPower{0};
   float fovTemp = 40;
   float fovTarget = 40;
-  float climbDirection = 0;  // kept for authored content; nothing reads it
 
   void Look();
   // Where the interaction and look-at rays start and point: the first-person camera's view.
