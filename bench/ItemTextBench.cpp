@@ -6,9 +6,9 @@
 
 #include "game/items/CharacterInventory.h"
 #include "game/items/InventoryText.h"
-#include "game/items/ItemTestWorld.h"
 #include "game/save/PlayerSave.h"
 #include "tests/support/Devices.h"
+#include "tests/support/ItemTestWorld.h"
 
 namespace {
 

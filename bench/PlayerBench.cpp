@@ -13,9 +13,9 @@
 #include <chrono>
 
 #include "engine/input/Input.h"
-#include "game/combat/CharacterSystem.h"
-#include "game/net/PlayerManager.h"
+#include "game/characters/CharacterSystem.h"
 #include "game/core/Vantor.h"
+#include "game/players/PlayerManager.h"
 #include "tests/support/GameFixture.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include "engine/core/World.h"
 #include "game/items/CharacterInventory.h"
 #include "game/items/InventoryText.h"
-#include "game/items/ItemTestWorld.h"
 #include "game/save/PlayerSave.h"
+#include "tests/support/ItemTestWorld.h"
 
 namespace {
 

@@ -24,16 +24,16 @@
 #include "apps/common/AppOptions.h"
 #include "apps/common/HeadlessDevice.h"
 #include "engine/core/World.h"
+#include "engine/input/Input.h"
 #include "engine/net/NetworkIdentity.h"
 #include "engine/settings/SettingsStore.h"
-#include "engine/input/Input.h"
-#include "game/combat/CharacterSystem.h"
-#include "game/core/GameManager.h"
+#include "game/characters/CharacterSystem.h"
 #include "game/core/Vantor.h"
 #include "game/items/CharacterInventory.h"
 #include "game/items/ItemData.h"
+#include "game/net/GameManager.h"
 #include "game/net/GameNetwork.h"
-#include "game/net/PlayerManager.h"
+#include "game/players/PlayerManager.h"
 
 namespace {
 

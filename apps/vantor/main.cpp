@@ -37,11 +37,11 @@
 #include "engine/input/Input.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Window.h"
-#include "game/combat/CharacterSystem.h"
-#include "game/core/GameManager.h"
+#include "game/characters/CharacterSystem.h"
 #include "game/core/Vantor.h"
+#include "game/net/GameManager.h"
 #include "game/net/GameNetwork.h"
-#include "game/net/PlayerManager.h"
+#include "game/players/PlayerManager.h"
 
 namespace {
 

@@ -36,13 +36,25 @@ class Object {
   double destroyDue_ = 0;
 };
 
+namespace detail {
+// The Object behind a target: its base, or for an interface that an Object's class also
+// implements (a Ref<ControlledCharacter>), the Object found across the class.
+template <class T>
+const Object* ObjectOf(const T* target) {
+  if constexpr (std::is_base_of_v<Object, T>)
+    return static_cast<const Object*>(target);
+  else
+    return dynamic_cast<const Object*>(target);
+}
+}  // namespace detail
+
 template <class T>
 class Ref {
  public:
   Ref() = default;
   Ref(std::nullptr_t) {}
   Ref(T* target) : target_(target) {
-    if (target) lifetime_ = static_cast<const Object*>(target)->lifetime();
+    if (const Object* object = detail::ObjectOf(target)) lifetime_ = object->lifetime();
   }
   Ref(T& target) : Ref(&target) {}
   template <class U>
@@ -62,8 +74,7 @@ class Ref {
   // Two absent Refs are equal, whatever they once pointed at.
   template <class U>
   bool operator==(const Ref<U>& other) const {
-    return static_cast<const void*>(static_cast<const Object*>(get())) ==
-           static_cast<const void*>(static_cast<const Object*>(other.get()));
+    return static_cast<const void*>(detail::ObjectOf(get())) == static_cast<const void*>(detail::ObjectOf(other.get()));
   }
   bool operator==(std::nullptr_t) const { return get() == nullptr; }
   bool operator==(const T* other) const { return get() == other; }

@@ -21,10 +21,10 @@
 #include "game/control/FPSController.h"
 #include "game/control/FPSInputController.h"
 #include "game/control/PlayerView.h"
-#include "game/core/GameManager.h"
+#include "game/control/SpectreCamera.h"
 #include "game/core/Vantor.h"
-#include "game/net/PlayerManager.h"
-#include "game/net/SpectreCamera.h"
+#include "game/net/GameManager.h"
+#include "game/world/PlayerSpawner.h"
 
 namespace game {
 
@@ -192,7 +192,8 @@ void DamageManager::CmdRespawn(const std::string& team, int spawner) {
   }
   SetHP(HPmax);
   Team = team;
-  if (PlayerManager* manager = Vantor::playerManager()) OnRespawnPosition(manager->FindASpawnPoint(spawner));
+  // At a marker, as the player manager places players; a scene without one keeps the place.
+  if (Vantor::playerManager()) OnRespawnPosition(PlayerSpawner::FindASpawnPoint(spawner));
   Rpc<&DamageManager::RpcRespawn>(team, spawner);
 }
 
@@ -256,6 +257,5 @@ void DamageManager::Describe(engine::ClassBuilder<DamageManager>& c) {
 }
 
 VANTOR_COMPONENT(DamageManager, engine::net::NetworkBehaviour);
-VANTOR_COMPONENT(DamageBase, engine::net::NetworkBehaviour);
 
 }  // namespace game

@@ -7,10 +7,10 @@
 #include <cmath>
 
 #include "engine/core/World.h"
-#include "game/combat/CombatTestWorld.h"
-#include "game/core/VantorManager.h"
-#include "game/net/PlayerManager.h"
-#include "game/net/PlayerSpawner.h"
+#include "game/hub/VantorManager.h"
+#include "game/players/PlayerManager.h"
+#include "game/world/PlayerSpawner.h"
+#include "tests/support/CombatTestWorld.h"
 
 namespace {
 

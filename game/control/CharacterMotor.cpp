@@ -14,8 +14,7 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/net/NetworkIdentity.h"
-#include "game/combat/CharacterSystem.h"
-#include "game/control/CharacterLink.h"
+#include "game/control/ControlledCharacter.h"
 
 namespace game {
 
@@ -58,7 +57,7 @@ bool TransfersPlatformVelocity(MovementTransferOnJump t) {
 
 void CharacterMotor::OnCreate() {
   controller = gameObject().GetComponent<engine::CharacterController>();
-  character = control::FindCharacter(gameObject());
+  character = gameObject().GetComponent<ControlledCharacter>();
 }
 
 // ---- Platform tracking and the motor step ----
@@ -85,7 +84,7 @@ void CharacterMotor::OnPhysicsStep() {
 bool CharacterMotor::DrivenHere() const {
   engine::CharacterController* c = controller.get();
   if (!c || !c->isActiveAndEnabled()) return false;
-  return (IsServerControl && ServerHere()) || control::IsMine(character.get());
+  return (IsServerControl && ServerHere()) || (character && character->IsLocalPlayers());
 }
 
 // The AI's motor runs where the AI thinks: on the server, or on a device playing offline. A
@@ -97,7 +96,7 @@ bool CharacterMotor::ServerHere() const {
 
 void CharacterMotor::UpdateFunction() {
   // Parts added after the motor (a template lists them in any order) are found on first use.
-  if (!character) character = control::FindCharacter(gameObject());
+  if (!character) character = gameObject().GetComponent<ControlledCharacter>();
   if (!controller) controller = gameObject().GetComponent<engine::CharacterController>();
   Vec3 velocity = movement.velocity;
   if (!DrivenHere()) return;

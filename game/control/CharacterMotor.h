@@ -28,7 +28,7 @@ class GameObject;
 
 namespace game {
 
-class CharacterSystem;
+class ControlledCharacter;
 
 // What a jump takes from a moving platform.
 enum class MovementTransferOnJump : int {
@@ -132,7 +132,7 @@ class CharacterMotor : public engine::Component, public engine::ControllerHitRec
 
  private:
   bool useFixedUpdate = true;
-  engine::Ref<CharacterSystem> character;
+  engine::Ref<ControlledCharacter> character;
   engine::Vec3 lastGroundNormal{0};
   bool ongroundtest = false;
 

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "engine/core/Time.h"
-#include "game/control/ControlTestScene.h"
 #include "game/control/FPSController.h"
 #include "game/control/Ladder.h"
+#include "tests/support/ControlTestScene.h"
 
 namespace control_test {
 VANTOR_COMPONENT(MotorEvents, engine::Component);

@@ -9,11 +9,11 @@
 #include "engine/core/World.h"
 #include "engine/net/NetworkIdentity.h"
 #include "engine/net/NetworkSystem.h"
-#include "game/combat/CharacterSystem.h"
+#include "game/characters/CharacterSystem.h"
 #include "game/control/CharacterMotor.h"
 #include "game/control/MouseLock.h"
-#include "game/core/GameManager.h"
-#include "game/core/HubSystem.h"
+#include "game/hub/HubSystem.h"
+#include "game/net/GameManager.h"
 #include "tests/support/NetFixture.h"
 
 namespace {

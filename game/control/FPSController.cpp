@@ -8,9 +8,9 @@
 #include "engine/core/Transform.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
-#include "game/combat/CharacterSystem.h"
-#include "game/control/CharacterLink.h"
 #include "game/control/CharacterMotor.h"
+#include "game/control/ControlledCharacter.h"
+#include "game/control/DriverSeat.h"
 #include "game/control/FPSCamera.h"
 #include "game/control/MouseLock.h"
 #include "game/control/PlayerView.h"
@@ -23,8 +23,8 @@ namespace math = engine::math;
 
 void FPSController::OnStart() {
   engine::GameObject& self = gameObject();
-  character = control::FindCharacter(self);
-  Driver = control::FindDriver(self);
+  character = self.GetComponent<ControlledCharacter>();
+  Driver = self.GetComponent<DriverSeat>();
   PlayerView* view = self.GetComponent<PlayerView>();
   if (!FPSCamera && view && view->FPScamera) {
     FPSCamera = view->FPScamera->MainCamera;
@@ -39,7 +39,7 @@ void FPSController::OnStart() {
 }
 
 void FPSController::OnUpdate() {
-  if (!MouseLock::MouseLocked() || !control::IsMine(character.get())) return;
+  if (!MouseLock::MouseLocked() || !(character && character->IsLocalPlayers())) return;
   Look();
 }
 
@@ -103,12 +103,16 @@ void FPSController::Jump(bool jump) {
   if (motor) motor->inputJump = jump;
 }
 
-void FPSController::Drive(Vec2 axis, bool jump) { control::Drive(Driver.get(), axis, jump); }
+void FPSController::Drive(Vec2 axis, bool jump) {
+  if (DriverSeat* seat = Driver.get()) seat->Drive(axis, jump);
+}
 
-void FPSController::OutVehicle() { control::OutVehicle(Driver.get()); }
+void FPSController::OutVehicle() {
+  if (DriverSeat* seat = Driver.get()) seat->OutVehicle();
+}
 
 void FPSController::MoveCommand(Vec3 direction, bool jump) {
-  if (!control::IsSeated(Driver.get())) {
+  if (!Driver || !Driver->IsSeated()) {
     Move(direction);
     if (motor) motor->inputJump = jump;
   } else {
@@ -129,16 +133,25 @@ void FPSController::Move(Vec3 directionVector) {
   }
   const engine::Transform& view = FPSViewPart ? FPSViewPart->transform() : transform();
   engine::Quat heading = math::Euler(0, view.eulerAngles().y, 0);
-  control::MoveTo(character.get(), heading * directionVector);
+  character->MoveTo(heading * directionVector);
 }
 
-FPSItemEquipment* FPSController::FPSItem() const { return control::HeldItem(character.get()); }
+ItemInHand* FPSController::FPSItem() const {
+  ControlledCharacter* held = character.get();
+  return held ? held->HeldItem() : nullptr;
+}
 
-void FPSController::Trigger1(bool fire) { control::ItemTrigger(FPSItem(), fire); }
+void FPSController::Trigger1(bool fire) {
+  if (ItemInHand* item = FPSItem()) item->Trigger(fire);
+}
 
-void FPSController::Trigger2(bool fire) { control::ItemTrigger2(FPSItem(), fire); }
+void FPSController::Trigger2(bool fire) {
+  if (ItemInHand* item = FPSItem()) item->Trigger2(fire);
+}
 
-void FPSController::Reload() { control::ItemReload(FPSItem()); }
+void FPSController::Reload() {
+  if (ItemInHand* item = FPSItem()) item->Reload();
+}
 
 void FPSController::ViewRay(Vec3& origin, Vec3& direction) const {
   const engine::Transform* view = &transform();
@@ -154,13 +167,13 @@ void FPSController::ViewRay(Vec3& origin, Vec3& direction) const {
 void FPSController::Interactive() {
   Vec3 origin, direction;
   ViewRay(origin, direction);
-  control::Interactive(character.get(), origin, direction);
+  if (ControlledCharacter* c = character.get()) c->Interactive(origin, direction);
 }
 
 void FPSController::Checking() {
   Vec3 origin, direction;
   ViewRay(origin, direction);
-  control::Checking(character.get(), origin, direction);
+  if (ControlledCharacter* c = character.get()) c->Checking(origin, direction);
 }
 
 void FPSController::Describe(engine::ClassBuilder<FPSController>& c) {

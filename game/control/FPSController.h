@@ -9,6 +9,9 @@
 // to drive the character like a player.
 #include "engine/content/ComponentRegistry.h"
 #include "engine/core/Math.h"
+#include "game/control/ControlledCharacter.h"
+#include "game/control/DriverSeat.h"
+#include "game/control/ItemInHand.h"
 
 namespace engine {
 class Camera;
@@ -16,14 +19,11 @@ class Camera;
 
 namespace game {
 
-class CharacterSystem;
 class CharacterMotor;
-class CharacterDriver;
-class FPSItemEquipment;
 
 class FPSController : public engine::Component {
  public:
-  engine::Ref<CharacterSystem> character;  // found at start
+  engine::Ref<ControlledCharacter> character;  // found at start
   engine::Ref<CharacterMotor> motor;       // found at start
   engine::Vec3 inputDirection{0};          // last raw move input: x sideways, z forward
   engine::Ref<engine::GameObject> FPSViewPart;  // pitches with the look; the body only yaws
@@ -38,8 +38,8 @@ class FPSController : public engine::Component {
   float maximumY = 60;
   float delayMouse = 0.5f;     // look smoothing: the share of the way to the target taken each frame
   bool zooming = false;
-  // The character's CharacterDriver (vehicles), found at start; absent on foot-only characters.
-  engine::Ref<engine::Component> Driver;
+  // The character's vehicle seat, found at start; absent on foot-only characters.
+  engine::Ref<DriverSeat> Driver;
 
   void Zoom(float zoom);
   void Kick(engine::Vec2 power) { kickPower = power; }
@@ -55,7 +55,8 @@ class FPSController : public engine::Component {
   virtual void OutVehicle();
   virtual void MoveCommand(engine::Vec3 direction, bool jump);
   void Move(engine::Vec3 directionVector);
-  FPSItemEquipment* FPSItem() const;
+  // The character's held first-person item, or nullptr.
+  ItemInHand* FPSItem() const;
   virtual void Trigger1(bool fire);
   virtual void Trigger2(bool fire);
   virtual void Reload();

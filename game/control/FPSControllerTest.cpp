@@ -10,16 +10,17 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
-#include "game/combat/CharacterSystem.h"
-#include "game/control/ControlTestScene.h"
+#include "game/characters/CharacterSystem.h"
+#include "game/control/CameraSwing.h"
 #include "game/control/FPSCamera.h"
 #include "game/control/FPSController.h"
 #include "game/control/FPSInputController.h"
 #include "game/control/MouseLock.h"
 #include "game/control/MouseLooking.h"
 #include "game/control/PlayerView.h"
-#include "game/core/GameManager.h"
-#include "game/core/HubSystem.h"
+#include "game/hub/HubSystem.h"
+#include "game/net/GameManager.h"
+#include "tests/support/ControlTestScene.h"
 
 namespace {
 

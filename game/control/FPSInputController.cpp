@@ -2,9 +2,8 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/input/Input.h"
-#include "game/combat/CharacterSystem.h"
-#include "game/control/CharacterLink.h"
 #include "game/control/CharacterMotor.h"
+#include "game/control/ControlledCharacter.h"
 #include "game/control/FPSController.h"
 #include "game/control/MouseLock.h"
 
@@ -19,8 +18,8 @@ void FPSInputController::OnUpdate() {
   if (!controller) controller = gameObject().GetComponent<FPSController>();
   FPSController* fps = controller.get();
   if (!fps) return;
-  CharacterSystem* character = fps->character ? fps->character.get() : control::FindCharacter(gameObject());
-  if (!control::IsLocalPlayerCharacter(character)) return;
+  ControlledCharacter* character = fps->character ? fps->character.get() : gameObject().GetComponent<ControlledCharacter>();
+  if (!character || !character->IsLocalPlayerCharacter()) return;
 
   // The pointer locks when this character first turns out to be the local player's, not when
   // any copy of a player is created: a remote player joining must not grab this player's mouse.

@@ -63,10 +63,4 @@ void MouseLooking::Describe(engine::ClassBuilder<MouseLooking>& c) {
 
 VANTOR_COMPONENT(MouseLooking, engine::Component);
 
-void CameraSwing::OnUpdate() { transform().Rotate(Speed * std::sin(engine::Time::time())); }
-
-void CameraSwing::Describe(engine::ClassBuilder<CameraSwing>& c) { c.Field("Speed", &CameraSwing::Speed); }
-
-VANTOR_COMPONENT(CameraSwing, engine::Component);
-
 }  // namespace game

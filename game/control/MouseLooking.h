@@ -40,13 +40,4 @@ class MouseLooking : public engine::Component {
   float breathHolderVal = 1;
 };
 
-// CameraSwing: rocks its object gently, by Speed × sin(game clock) degrees each frame.
-class CameraSwing : public engine::Component {
- public:
-  engine::Vec3 Speed{0, 0.01f, 0};
-
-  void OnUpdate() override;
-  static void Describe(engine::ClassBuilder<CameraSwing>& c);
-};
-
 }  // namespace game

@@ -1,8 +1,7 @@
 #include "game/control/PlayerView.h"
 
 #include "engine/core/GameObject.h"
-#include "game/combat/CharacterSystem.h"
-#include "game/control/CharacterLink.h"
+#include "game/control/ControlledCharacter.h"
 #include "game/control/FPSCamera.h"
 
 namespace game {
@@ -13,7 +12,7 @@ void PlayerView::Hide(engine::GameObject& node, bool flag) {
 }
 
 void PlayerView::OnCreate() {
-  character = gameObject().GetComponentInParent<CharacterSystem>();
+  character = gameObject().GetComponentInParent<ControlledCharacter>();
   if (!FPScamera) FPScamera = gameObject().GetComponentInChildren<FPSCamera>(true);
   if (FPScamera) FPScamera->gameObject().SetActive(false);
 }
@@ -23,8 +22,9 @@ void PlayerView::OnStart() { Refresh(); }
 void PlayerView::OnLateUpdate() { Refresh(); }
 
 void PlayerView::Refresh() {
-  if (!character) character = gameObject().GetComponentInParent<CharacterSystem>();
-  bool own = control::IsLocalPlayerCharacter(character.get());
+  if (!character) character = gameObject().GetComponentInParent<ControlledCharacter>();
+  ControlledCharacter* viewed = character.get();
+  bool own = viewed && viewed->IsLocalPlayerCharacter();
   for (const engine::Ref<engine::GameObject>& part : PlayerObjects)
     if (part) Hide(*part, !own);
   if (FPScamera) FPScamera->gameObject().SetActive(own);

@@ -9,7 +9,7 @@
 
 namespace game {
 
-class CharacterSystem;
+class ControlledCharacter;
 class FPSCamera;
 
 class PlayerView : public engine::Component {
@@ -26,7 +26,7 @@ class PlayerView : public engine::Component {
   static void Describe(engine::ClassBuilder<PlayerView>& c);
 
  private:
-  engine::Ref<CharacterSystem> character;
+  engine::Ref<ControlledCharacter> character;
   void Refresh();
 };
 

@@ -1,19 +1,26 @@
 #include "game/core/ObjectPool.h"
 
 #include "engine/core/World.h"
-#include "game/core/HubSystem.h"
 
 namespace game {
+
+namespace {
+// Where a device keeps its pool between uses.
+struct ObjectPoolSlot : engine::WorldSystem {
+  engine::Ref<ObjectPool> pool;
+};
+}  // namespace
 
 ObjectPool* ObjectPool::instance() {
   engine::World* world = engine::World::current();
   if (!world) return nullptr;
-  HubSystem& hub = HubSystem::Of(*world);
-  if (ObjectPool* pool = hub.objectPool.get()) return pool;
+  ObjectPoolSlot* slot = world->GetSystem<ObjectPoolSlot>();
+  if (!slot) slot = &world->AddSystem<ObjectPoolSlot>();
+  if (ObjectPool* pool = slot->pool.get()) return pool;
   engine::GameObject* object = world->CreateObject("_ObjectPool");
   object->transform().SetLocalPosition(engine::Vec3(0));
   ObjectPool* pool = object->AddComponent<ObjectPool>();
-  hub.objectPool = pool;
+  slot->pool = pool;
   return pool;
 }
 

@@ -11,7 +11,6 @@
 #include "game/core/Vantor.h"
 #include "game/items/InventoryText.h"
 #include "game/items/ItemManager.h"
-#include "game/net/GameNetwork.h"
 
 namespace game {
 
@@ -324,14 +323,7 @@ void CharacterInventory::CmdDropitem(std::string itemid, int numtag, int num, en
     world().log().Write("Drop of " + itemid + " refused: not in the catalog");
     return;
   }
-  if (GameNetwork* network = Vantor::gameNetwork()) {
-    network->RequestSpawnItem(*prefab, numtag, num, position, rotation);
-    return;
-  }
-  engine::GameObject* copy = world().assets().Instantiate(*prefab, position, rotation);
-  if (!copy) return;
-  if (auto* item = copy->GetComponent<ItemData>()) item->SetupDrop(numtag, num);
-  if (auto* net = world().GetSystem<engine::net::NetworkSystem>(); net && net->serverActive()) net->Spawn(*copy);
+  ItemData::SpawnDrop(*prefab, numtag, num, position, rotation);
 }
 
 void CharacterInventory::SetupStarterItem() {

@@ -22,6 +22,7 @@
 #include "engine/net/NetworkBehaviour.h"
 #include "game/items/ItemCollector.h"
 #include "game/items/ItemData.h"
+#include "game/items/ItemEquipment.h"
 #include "game/items/ItemSticker.h"
 
 namespace game {

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "game/items/CharacterInventory.h"
-#include "game/items/ItemTestWorld.h"
+#include "tests/support/ItemTestWorld.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <locale>
 
 #include "game/items/InventoryText.h"
-#include "game/items/ItemTestWorld.h"
+#include "tests/support/ItemTestWorld.h"
 
 namespace {
 

@@ -5,7 +5,7 @@ namespace game {
 void ItemBackpack::Pickup(engine::Component* character) {
   if (!BeginPickup(character)) return;
   character->gameObject().SendMessage("PickupItemBackpackCallback", this);
-  RemoveItem();
+  FinishPickup(character);
 }
 
 VANTOR_COMPONENT(ItemBackpack, ItemData);

@@ -2,16 +2,25 @@
 
 #include <typeindex>
 
+#include "engine/content/Assets.h"
+#include "engine/core/Fail.h"
+#include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/gui/Gui.h"
-#include "engine/render/Camera.h"
 #include "engine/net/NetworkIdentity.h"
 #include "engine/net/NetworkSystem.h"
 #include "engine/physics/Collider.h"
+#include "engine/render/Camera.h"
 #include "game/core/Vantor.h"
+#include "game/items/CharacterPick.h"
 #include "game/items/ItemManager.h"
 
 namespace game {
+
+namespace {
+// Seconds before an item is offered again to a character that did not take it.
+constexpr double kRetryAfterRefusal = 1;
+}  // namespace
 
 engine::Component* FindCharacter(engine::GameObject* object) {
   if (!object) return nullptr;
@@ -42,24 +51,54 @@ void ItemData::OnStart() { ResolveItemID(); }
 
 bool ItemData::BeginPickup(engine::Component* character) {
   if (pickedUp_ || !character) return false;
+  if (refusedBy_ == character && engine::Time::timeAsDouble() < refusedAt_ + kRetryAfterRefusal) return false;
   // A client's copy of a spawned item is the server's to hand out and remove.
   if (auto* net = world().GetSystem<engine::net::NetworkSystem>(); net && !net->serverActive()) {
     if (auto* identity = gameObject().GetComponent<engine::net::NetworkIdentity>(); identity && identity->spawned())
       return false;
   }
   pickedUp_ = true;
+  handedOver_ = false;
   return true;
+}
+
+void ItemData::FinishPickup(engine::Component* character) {
+  if (handedOver_) {
+    RemoveItem();
+    return;
+  }
+  // Nobody took it (the character said why): it stays in the world for the next hand.
+  pickedUp_ = false;
+  refusedBy_ = character;
+  refusedAt_ = engine::Time::timeAsDouble();
 }
 
 void ItemData::Pickup(engine::Component* character) {
   if (!BeginPickup(character)) return;
   character->gameObject().SendMessage("PickupItemCallback", this);
-  RemoveItem();
+  FinishPickup(character);
 }
 
 void ItemData::SetupDrop(int numtag, int num) {
   NumTag = numtag;
   Quantity = num;
+}
+
+engine::GameObject* ItemData::SpawnDrop(const engine::Prefab& prefab, int numTag, int count, engine::Vec3 position,
+                                        engine::Quat rotation) {
+  engine::World* world = engine::World::current();
+  if (!world || !prefab) return nullptr;
+  auto* net = world->GetSystem<engine::net::NetworkSystem>();
+  VANTOR_FAIL_IF(net && net->clientActive() && !net->serverActive(), nullptr,
+                 "Drop of " + prefab.name() + " refused: only the server puts items into the world");
+  engine::GameObject* copy = world->assets().Instantiate(prefab, position, rotation);
+  if (!copy) return nullptr;
+  if (auto* item = copy->GetComponent<ItemData>()) item->SetupDrop(numTag, count);
+  if (net && net->serverActive() && !net->Spawn(*copy)) {  // refused (and logged): it would lie here alone
+    world->Destroy(copy);
+    return nullptr;
+  }
+  return copy;
 }
 
 void ItemData::RemoveItem() {
@@ -112,11 +151,6 @@ void ItemData::Describe(engine::ClassBuilder<ItemData>& c) {
 }
 
 VANTOR_COMPONENT(ItemData, engine::net::NetworkBehaviour);
-
-void CharacterPick::Describe(engine::ClassBuilder<CharacterPick>& c) { c.Field("Player", &CharacterPick::Player); }
-
-VANTOR_COMPONENT(CharacterPick, engine::Component);
-VANTOR_COMPONENT(ItemPickup, engine::Component);
 
 }  // namespace game
 

@@ -43,13 +43,23 @@ class ItemData : public engine::net::NetworkBehaviour {
   std::string ItemID;   // catalog's Suffix + catalog index; never authored
   bool ShowInfo = false;  // the look ray points at it this frame: draw the name label
 
-  // Hands this item to `character` (the message "PickupItemCallback" to its object) and then
-  // removes the world object. An item gives itself once: later pickups reaching it before it
-  // is gone (several in one frame) do nothing. Only the server (or a game without network)
-  // hands items out: a client's copy is the server's to remove.
+  // Hands this item to `character` (the message "PickupItemCallback" to its object) and, once
+  // the character took it (HandedOver), removes the world object. An item gives itself once:
+  // later pickups reaching it before it is gone (several in one frame) do nothing. Only the
+  // server (or a game without network) hands items out: a client's copy is the server's to
+  // remove. An item nobody took stays where it lies; the character that turned it down is not
+  // offered it again for a second (it stands in the item's trigger every physics step).
   virtual void Pickup(engine::Component* character);
+  // The character's side of a pickup: it took the item, so its world copy may go.
+  void HandedOver() { handedOver_ = true; }
   // Sets NumTag, then Quantity, through their synchronised setters.
   void SetupDrop(int numtag, int num);
+  // A world copy of the item template at the pose, holding `count` units tagged `numTag`: spawned
+  // for every peer on a server, a copy of this device's alone in a game without network. nullptr
+  // (with a log line) on a client, which asks the server instead, or when the network refuses
+  // the spawn (the copy is gone again).
+  static engine::GameObject* SpawnDrop(const engine::Prefab& prefab, int numTag, int count, engine::Vec3 position,
+                                       engine::Quat rotation);
   // Destroys the world object at once (for every peer when it is spawned).
   void RemoveItem();
   // The look ray points at it (message "GetInfo").
@@ -70,11 +80,17 @@ class ItemData : public engine::net::NetworkBehaviour {
  protected:
   // Marks the item given; false when it already was, or when this device may not give it.
   bool BeginPickup(engine::Component* character);
+  // After the pickup message: removes the world object when the character took the item,
+  // and otherwise leaves it to be picked up again.
+  void FinishPickup(engine::Component* character);
   // ItemID from the catalog, when the object is a copy of a listed template.
   void ResolveItemID();
 
  private:
   bool pickedUp_ = false;
+  bool handedOver_ = false;
+  engine::Ref<engine::Component> refusedBy_;  // the last character that did not take it
+  double refusedAt_ = 0;
 };
 
 // The character component of an object: the first one that answers "PickupItemCallback".
@@ -84,19 +100,6 @@ engine::Component* FindCharacter(engine::GameObject* object);
 struct ItemDataPackage {
   engine::Prefab item;
   int Num = 1;
-};
-
-// A hand collider of a character: tells touched items who picks them up.
-class CharacterPick : public engine::Component {
- public:
-  engine::Ref<engine::GameObject> Player;  // the character's object
-  static void Describe(engine::ClassBuilder<CharacterPick>& c);
-};
-
-// An overridable pickup action of an object; the base does nothing.
-class ItemPickup : public engine::Component {
- public:
-  virtual void Pickup(engine::Component* /*inventory*/) {}
 };
 
 }  // namespace game

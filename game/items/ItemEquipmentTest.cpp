@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "game/items/CharacterInventory.h"
-#include "game/items/ItemTestWorld.h"
+#include "tests/support/ItemTestWorld.h"
 
 namespace {
 

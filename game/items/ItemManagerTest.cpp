@@ -6,16 +6,17 @@
 
 #include "engine/content/Assets.h"
 #include "engine/gui/GuiRecorder.h"
-#include "engine/render/Camera.h"
-#include "engine/physics/Collider.h"
-#include "engine/render/MeshRenderer.h"
 #include "engine/net/NetworkSystem.h"
+#include "engine/physics/Collider.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
+#include "game/characters/CharacterSystem.h"
 #include "game/core/Vantor.h"
+#include "game/hub/HubSystem.h"
 #include "game/items/CharacterInventory.h"
 #include "game/items/ItemBackpack.h"
 #include "game/items/ItemManager.h"
-#include "game/combat/CharacterSystem.h"
-#include "game/items/ItemTestWorld.h"
+#include "tests/support/ItemTestWorld.h"
 
 namespace {
 
@@ -102,12 +103,18 @@ TEST(ItemCatalog, ASuffixHoldingATextSeparatorIsRefused) {
   }
 }
 
-// Stands in for a character: counts what items hand it.
+// Stands in for a character: counts what items hand it, and takes them.
 class PickupCounter : public engine::Component {
  public:
   int items = 0, packs = 0;
-  void PickupItemCallback(ItemData*) { ++items; }
-  void PickupItemBackpackCallback(game::ItemBackpack*) { ++packs; }
+  void PickupItemCallback(ItemData* item) {
+    ++items;
+    item->HandedOver();
+  }
+  void PickupItemBackpackCallback(game::ItemBackpack* pack) {
+    ++packs;
+    pack->HandedOver();
+  }
   static void Describe(engine::ClassBuilder<PickupCounter>& c) {
     c.Message("PickupItemCallback", &PickupCounter::PickupItemCallback);
     c.Message("PickupItemBackpackCallback", &PickupCounter::PickupItemBackpackCallback);
@@ -152,6 +159,44 @@ TEST(ItemPickups, ACharacterOfAWorldWithoutANetworkGetsWhatItPicksUp) {
   wood->Pickup(character);
   items.world().Step(1.f / 60);
   EXPECT_EQ(inventory->GetItemNum(items.catalog()->GetItemDataByID(id)), quantity);
+}
+
+// A pickup the character cannot complete leaves the item lying where it was, and says why: an
+// item the world gave up is never lost on the way to an inventory.
+TEST(ItemPickups, APickupThatCannotBeCompletedLeavesTheItemInTheWorld) {
+  struct Case {
+    const char* name;
+    bool withInventory;
+    bool withCatalog;
+    const char* item;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"a character without an inventory", false, true, "Wood", "the character has no inventory"},
+      {"an item the catalog does not list", true, true, "Stray", "not in the catalog"},
+      {"a device whose catalog is gone", true, false, "Wood", "no catalog here"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    itemtest::ItemWorld items;
+    engine::World::Scope scope(items.world());
+    engine::GameObject* body =
+        c.withInventory ? &items.Survivor()->gameObject() : engine::CreateObject("Survivor without pockets");
+    auto* character = body->AddComponent<game::CharacterSystem>();
+    auto* item = engine::Instantiate(engine::LoadPrefab(std::string("templates/test/items/") + c.item))
+                     ->GetComponent<ItemData>();
+    ASSERT_NE(item, nullptr);
+    engine::Ref<ItemData> kept(item);
+    if (!c.withCatalog) game::HubSystem::Of(items.world()).itemManager = nullptr;
+    item->Pickup(character);
+    items.world().Step(1.f / 60);
+    ASSERT_TRUE(kept) << "the item vanished";
+    EXPECT_FALSE(item->pickedUp()) << "another hand may still take it";
+    EXPECT_TRUE(items.world().log().Contains(c.why)) << items.world().log().Contains("lost");
+    if (auto* inventory = body->GetComponent<game::CharacterInventory>()) {
+      EXPECT_TRUE(inventory->Items.empty());
+    }
+  }
 }
 
 TEST(ItemPickups, ADailyBonusGoesToTheFirstPlayerWhenItAppears) {

@@ -9,8 +9,9 @@
 #include "engine/net/NetworkIdentity.h"
 #include "engine/net/NetworkManager.h"
 #include "engine/net/NetworkSystem.h"
+#include "game/characters/CharacterSystem.h"
 #include "game/items/CharacterInventory.h"
-#include "game/items/ItemTestWorld.h"
+#include "tests/support/ItemTestWorld.h"
 
 namespace {
 
@@ -18,11 +19,13 @@ using game::CharacterInventory;
 using game::ItemData;
 
 // Stands in for the character's side of a pickup: the server hands the item to the owner's
-// client, which takes it into its inventory.
+// client, which takes it into its inventory, and tells the item it was taken.
 class TestCarrier : public engine::net::NetworkBehaviour {
  public:
   void PickupItemCallback(ItemData* item) {
-    if (item && isServer()) Target<&TestCarrier::TargetReciveItem>(item->ItemID, item->NumTag.get(), item->Quantity.get());
+    if (!item || !isServer()) return;
+    Target<&TestCarrier::TargetReciveItem>(item->ItemID, item->NumTag.get(), item->Quantity.get());
+    item->HandedOver();
   }
   void TargetReciveItem(std::string itemid, int numtag, int num) {
     if (auto* inv = gameObject().GetComponent<CharacterInventory>()) inv->ReceiveItem(itemid, numtag, num);
@@ -51,6 +54,8 @@ class ItemsOnline : public ::testing::Test {
         {"name": "VantorManager", "components": [{"type": "VantorManager"}]},
         {"name": "Managers", "template": "templates/test/Catalog"},
         {"name": "Box", "components": [{"type": "NetworkIdentity"}, {"type": "CharacterInventory"}]}]})");
+    support::WriteFile(assets_.path() / "templates/test/Keeper.json", R"({"name": "Keeper", "components": [
+        {"type": "NetworkIdentity"}, {"type": "CharacterSystem"}, {"type": "CharacterInventory"}]})");
     for (int i = 0; i < 3; ++i) {
       engine::World& w = devices_.AddDevice();
       net(i).SetTransportKind(engine::net::NetworkSystem::TransportKind::InProcess);
@@ -120,6 +125,27 @@ class ItemsOnline : public ::testing::Test {
                               return o;
                             }()};
 };
+
+// The server hands an item only to a character somebody plays: one that nobody owns (a scene's
+// own) cannot receive it, so it stays lying on every device rather than vanishing.
+TEST_F(ItemsOnline, AnItemNobodyCanReceiveStaysInTheWorldOnEveryDevice) {
+  ItemData* wood = SpawnOnHost(5, 3, 5, {4, 0, 4});
+  uint32_t id = engine::net::NetIdOf(&wood->gameObject());
+  ASSERT_TRUE(devices_.StepUntil([&] { return net(1).FindLocalObject(id) && net(2).FindLocalObject(id); }, 120));
+  game::CharacterSystem* keeper = nullptr;
+  for (int d = 0; d < 3; ++d) On(d, [&] { net(d).RegisterPrefab(engine::LoadPrefab("templates/test/Keeper")); });
+  On(0, [&] {
+    // The server's own character, owned by no connection.
+    keeper = engine::Instantiate(engine::LoadPrefab("templates/test/Keeper"))->GetComponent<game::CharacterSystem>();
+    ASSERT_TRUE(net(0).Spawn(keeper->gameObject())) << devices_.Logs();
+  });
+  ASSERT_NE(keeper, nullptr);
+  devices_.Step(5);
+  On(0, [&] { wood->Pickup(keeper); });
+  devices_.Step(30);
+  for (int d = 0; d < 3; ++d) EXPECT_NE(net(d).FindLocalObject(id), nullptr) << "device " << d;
+  EXPECT_TRUE(devices_[0].log().Contains("the character has no owner to receive it")) << devices_.Logs();
+}
 
 TEST_F(ItemsOnline, APickupOnTheHostReachesTheClientsInventoryOnce) {
   ItemData* wood = SpawnOnHost(5, 3, 5, {4, 0, 4});

@@ -9,7 +9,4 @@ void ItemSticker::Describe(engine::ClassBuilder<ItemSticker>& c) {
 }
 VANTOR_COMPONENT(ItemSticker, engine::Component);
 
-void ItemEquipment::Describe(engine::ClassBuilder<ItemEquipment>& c) { c.Field("itemType", &ItemEquipment::itemType); }
-VANTOR_COMPONENT(ItemEquipment, engine::Component);
-
 }  // namespace game

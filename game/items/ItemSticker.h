@@ -1,7 +1,6 @@
 #pragma once
-// ItemSticker: an attachment point on a character's body for one kind of model.
-// ItemEquipment: a model that attaches to a sticker; Action() plays its effect (the base
-// does nothing).
+// ItemSticker: an attachment point on a character's body for one kind of model (an
+// ItemEquipment).
 #include "engine/content/ComponentRegistry.h"
 #include "engine/core/Math.h"
 #include "game/items/EquipType.h"
@@ -16,14 +15,6 @@ class ItemSticker : public engine::Component {
   engine::Vec3 RotationOffset{0};       // Euler degrees added to the point's rotation
 
   static void Describe(engine::ClassBuilder<ItemSticker>& c);
-};
-
-class ItemEquipment : public engine::Component {
- public:
-  EquipType itemType = EquipType::None;
-  virtual void Action() {}
-
-  static void Describe(engine::ClassBuilder<ItemEquipment>& c);
 };
 
 }  // namespace game

@@ -9,8 +9,7 @@
 #include "game/items/ItemBackpack.h"
 #include "game/items/ItemData.h"
 #include "game/net/NetworkSyncObject.h"
-#include "game/net/PlayerManager.h"
-#include "game/ui/menus/Popup.h"
+#include "game/net/PlayerFactory.h"
 
 namespace game {
 
@@ -185,7 +184,7 @@ void GameNetwork::OnMatchJoined(bool success, std::optional<MatchDescriptor> mat
                                 uint64_t epoch) {
   if (!Current(request, epoch)) return;
   if (!success || !match) {
-    if (Popup* popup = Vantor::popup()) popup->ShowPopup("Connecting failed");
+    Vantor::SendMessage(&Vantor::popup, "ShowPopup", std::string("Connecting failed"));
     return;
   }
   world().log().Write("Conencted!");
@@ -238,7 +237,7 @@ engine::GameObject* GameNetwork::RequestSpawnPlayer(engine::Vec3 /*position*/, c
                                                     const std::string& userId, const std::string& userName,
                                                     int characterIndex, const std::string& characterKey,
                                                     const std::string& team, int spawnPoint, int connection) {
-  PlayerManager* players = Vantor::playerManager();
+  PlayerFactory* players = Vantor::As<PlayerFactory>(&Vantor::playerManager);
   if (!players) return nullptr;
   engine::GameObject* character =
       players->InstantiatePlayer(connectionId, userId, userName, characterKey, characterIndex, team, spawnPoint);
@@ -259,13 +258,7 @@ engine::GameObject* GameNetwork::RequestSpawnObject(const engine::Prefab& prefab
 
 engine::GameObject* GameNetwork::RequestSpawnItem(const engine::Prefab& prefab, int numTag, int count,
                                                   engine::Vec3 position, engine::Quat rotation) {
-  engine::GameObject* copy = world().assets().Instantiate(prefab, position, rotation);
-  if (!copy) return nullptr;
-  if (ItemData* item = copy->GetComponent<ItemData>()) {
-    item->NumTag = numTag;
-    item->Quantity = count;
-  }
-  return SpawnCopy(copy);
+  return ItemData::SpawnDrop(prefab, numTag, count, position, rotation);
 }
 
 engine::GameObject* GameNetwork::RequestSpawnBackpack(const engine::Prefab& prefab, const std::string& backpackText,

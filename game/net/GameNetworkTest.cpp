@@ -8,18 +8,18 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "tests/support/MatchmakerProcess.h"
 #include "engine/content/Assets.h"
 #include "engine/net/NetworkIdentity.h"
-#include "game/core/HubSystem.h"
 #include "game/core/Vantor.h"
+#include "game/hub/HubSystem.h"
 #include "game/items/ItemBackpack.h"
 #include "game/items/ItemData.h"
 #include "game/net/GameNetwork.h"
 #include "game/net/NetworkSyncObject.h"
-#include "game/net/PlayerManager.h"
+#include "game/players/PlayerManager.h"
 #include "game/ui/menus/Popup.h"
 #include "tests/support/GameFixture.h"
+#include "tests/support/MatchmakerProcess.h"
 #include "tests/support/NetFixture.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "engine/core/World.h"
-#include "game/core/GameManager.h"
 #include "game/core/Vantor.h"
+#include "game/net/GameManager.h"
 #include "game/net/GameNetwork.h"
 
 namespace game {

@@ -8,24 +8,56 @@
 #include <random>
 #include <unordered_set>
 
+#include "engine/core/Fail.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "engine/net/NetworkIdentity.h"
 #include "engine/settings/Settings.h"
-#include "game/combat/CharacterSystem.h"
-#include "game/core/GameManager.h"
+#include "game/characters/CharacterSystem.h"
 #include "game/core/GameText.h"
 #include "game/core/Vantor.h"
-#include "game/net/PlayerManager.h"
-#include "game/save/SaveCharacter.h"
+#include "game/items/CharacterInventory.h"
+#include "game/net/GameManager.h"
 
 namespace game {
 
 namespace {
 
 constexpr size_t kFields = 11;
+
+bool IsAlive(const CharacterSystem& c) { return c.IsAlive && c.HP.get() > 0; }
+
+// True where this device may set the character's hit points and needs: the server, or a
+// character that is not on the network.
+bool ChangesVitalsHere(CharacterSystem& c) {
+  engine::net::NetworkIdentity* identity = c.identity();
+  return !identity || !identity->spawned() || identity->isServer();
+}
+
+// Each value, or the maximum where absent. Hunger and thirst are kept with survival needs.
+void SetVitals(CharacterSystem& c, std::optional<int> health, std::optional<int>, std::optional<int>) {
+  c.HP = health.value_or(c.HPmax.get());
+}
+
+// Inventory text, sticker text and held index into the record (empty and 0 without one).
+void ReadInventory(const CharacterSystem& c, PlayerSaveData& into) {
+  CharacterInventory* inventory = c.inventory.get();
+  into.ItemData = inventory ? inventory->GetItemDataText() : "";
+  into.EquipData = inventory ? inventory->GenStickerTextData() : "";
+  into.FPSItemIndex = inventory ? std::max(0, inventory->GetCollectorFPSindex()) : 0;
+}
+
+// Starter items, then the record's inventory and stickers, then the held record.
+void ApplyInventory(CharacterInventory& inventory, const PlayerSaveData& data) {
+  inventory.SetupStarterItem();
+  inventory.SetItemsFromText(data.ItemData);
+  inventory.UpdateSticker(data.EquipData);
+  if (data.FPSItemIndex >= 0 && data.FPSItemIndex < int(inventory.Items.size()))
+    inventory.EquipItemByCollector(inventory.Items[size_t(data.FPSItemIndex)]);
+}
 
 // Decimal, whole text, C locale; anything else is 0.
 int ParseInt(std::string_view text) {
@@ -91,10 +123,6 @@ struct RecordKeys {
 std::string ActiveSceneName() {
   engine::World* world = engine::World::current();
   return world ? world->activeSceneName() : std::string();
-}
-
-void Write(const std::string& line) {
-  if (engine::World* world = engine::World::current()) world->log().Write(line);
 }
 
 }  // namespace
@@ -230,12 +258,13 @@ PlayerSaveData PlayerSave::BuildRecord(CharacterSystem& character) {
   PlayerSaveData d;
   d.UID = manager->UserID;
   d.PlayerName = manager->UserName;
-  d.CharacterKey = save::CharacterKeyOf(character);
-  save::ReadInventory(character, d);
-  d.Position = PositionText(save::PositionOf(character));
+  d.CharacterKey = character.CharacterKey.get();
+  ReadInventory(character, d);
+  d.Position = PositionText(character.transform().position());
   d.LevelName = ActiveSceneName();
-  d.Health = save::HealthOf(character);
-  save::ReadNeeds(character, d);
+  d.Health = character.HP.get();
+  d.Food = 0;  // hunger and thirst come with survival needs
+  d.Water = 0;
   return d;
 }
 
@@ -247,40 +276,31 @@ std::string PlayerSave::GetPlayerSaveToText(CharacterSystem* character) {
 }
 
 bool PlayerSave::SaveToServer(const std::string& text, CharacterSystem& sender) {
-  save::Identity who = save::IdentityOf(sender);
-  if (who.userID.empty()) return false;
-  if (!save::IsAlive(sender)) {
-    Write("Save from a dead character ignored: " + who.userID);
-    return false;
-  }
+  const std::string& userID = sender.UserID.get();
+  if (userID.empty()) return false;
+  VANTOR_FAIL_IF(!IsAlive(sender), false, "Save from a dead character ignored: " + userID);
   std::optional<PlayerSaveData> data = GetSaveDataFromText(text);
-  if (!data) {
-    Write("Save text refused: fewer than 11 fields");
-    return false;
-  }
-  if (data->UID != who.userID || data->CharacterKey != who.characterKey || data->PlayerName != who.userName) {
-    Write("Save text refused: it names another player than " + who.userID);
-    return false;
-  }
+  VANTOR_FAIL_IF(!data, false, "Save text refused: fewer than 11 fields");
+  VANTOR_FAIL_IF(data->UID != userID || data->CharacterKey != sender.CharacterKey.get() ||
+                     data->PlayerName != sender.UserName.get(),
+                 false, "Save text refused: it names another player than " + userID);
   // Hit points are the host's: the record keeps the host's, not what the text claims.
-  data->Health = save::HealthOf(sender);
+  data->Health = sender.HP.get();
   return WriteData(*data);
 }
 
 std::optional<std::string> PlayerSave::GetDataFromServer(const std::string& recordKey, CharacterSystem& requester) {
-  save::Identity who = save::IdentityOf(requester);
-  if (who.userID.empty()) return std::nullopt;
-  if (recordKey != RecordKey(who.userID, ActiveSceneName(), who.characterKey, who.userName)) {
-    Write("Record request refused: it is not the record of " + who.userID);
-    return std::nullopt;
-  }
+  const std::string& userID = requester.UserID.get();
+  if (userID.empty()) return std::nullopt;
+  VANTOR_FAIL_IF(recordKey != RecordKey(userID, ActiveSceneName(), requester.CharacterKey.get(), requester.UserName.get()),
+                 std::nullopt, "Record request refused: it is not the record of " + userID);
   PlayerSaveData data = ReadData(recordKey);
   // The host alone changes them; a record never brings the dead back. It restores the wounds
   // of a rejoining player but never heals: a client may ask for its record at any time.
-  if (save::IsAlive(requester)) {
-    int before = save::HealthOf(requester);
+  if (IsAlive(requester)) {
+    int before = requester.HP.get();
     ApplyVitals(data, requester);
-    if (save::HealthOf(requester) > before) save::SetVitals(requester, before, std::nullopt, std::nullopt);
+    if (requester.HP.get() > before) SetVitals(requester, before, std::nullopt, std::nullopt);
   }
   return PlayerSaveDataText(data);
 }
@@ -291,22 +311,23 @@ void PlayerSave::ReceiveDataAndApply(const std::string& text, CharacterSystem* c
 
 void PlayerSave::ApplyVitals(const PlayerSaveData& d, CharacterSystem& character) {
   if (d.Food <= 0 && d.Water <= 0 && d.Health <= 0) {  // a blank or erased record: a fresh character
-    save::SetVitals(character, std::nullopt, std::nullopt, std::nullopt);
+    SetVitals(character, std::nullopt, std::nullopt, std::nullopt);
     return;
   }
-  save::SetVitals(character, d.Health, d.Food, d.Water);
+  SetVitals(character, d.Health, d.Food, d.Water);
 }
 
 void PlayerSave::ApplyPlayerData(const PlayerSaveData& d, CharacterSystem* character) {
   if (!character) return;
-  if (save::HasInventory(*character)) {
-    if (std::optional<engine::Vec3> position = ParsePosition(d.Position)) save::MoveTo(*character, *position);
+  if (CharacterInventory* inventory = character->inventory.get()) {
+    if (std::optional<engine::Vec3> position = ParsePosition(d.Position)) character->transform().SetPosition(*position);
     // Hit points and needs are the host's to change; a client's copy follows the host.
-    if (save::ChangesVitalsHere(*character)) ApplyVitals(d, *character);
-    save::ApplyInventory(*character, d);
+    if (ChangesVitalsHere(*character)) ApplyVitals(d, *character);
+    ApplyInventory(*inventory, d);
   }
-  // The record is in (or was blank): from now on the automatic save may overwrite it.
-  if (PlayerManager* players = Vantor::playerManager()) players->RecordLoaded(*character);
+  // The record is in (or was blank): from now on the automatic save may overwrite it. The
+  // player manager sits above the records and hears it by name.
+  Vantor::SendMessage(&Vantor::playerManager, "RecordLoaded", character);
 }
 
 void PlayerSave::ApplyPlayerData(const PlayerSaveData& data) { ApplyPlayerData(data, MainCharacter.get()); }
@@ -320,7 +341,7 @@ void PlayerSave::LoadPlayer(CharacterSystem* character) {
   GameManager* manager = Vantor::gameManager();
   if (!manager || !character) return;
   ApplyPlayerData(
-      ReadData(RecordKey(manager->UserID, ActiveSceneName(), save::CharacterKeyOf(*character), manager->UserName)),
+      ReadData(RecordKey(manager->UserID, ActiveSceneName(), character->CharacterKey.get(), manager->UserName)),
       character);
 }
 

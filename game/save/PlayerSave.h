@@ -26,6 +26,7 @@
 #include "engine/content/ComponentRegistry.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
+#include "game/characters/CharacterRecords.h"
 
 namespace game {
 
@@ -60,7 +61,7 @@ struct CreateResult {
   std::string CharacterKey;
 };
 
-class PlayerSave : public engine::Component {
+class PlayerSave : public engine::Component, public CharacterRecords {
  public:
   engine::Ref<CharacterSystem> MainCharacter;  // target of the one-argument ApplyPlayerData
 
@@ -95,26 +96,26 @@ class PlayerSave : public engine::Component {
 
   // --- records of characters -----------------------------------------------------------------
   // Owning client: the character's save text ("" without a game manager or a character).
-  std::string GetPlayerSaveToText(CharacterSystem* character);
+  std::string GetPlayerSaveToText(CharacterSystem* character) override;
   // Host: stores a save text sent by `sender`'s owner. Refused (false, with a log line) when
   // the text does not parse, the sender is dead or has no user ID, or the text names another
   // user, character or player name than the sender's own synchronised ones. The health stored
   // is the sender's hit points here, whatever the text says.
-  bool SaveToServer(const std::string& text, CharacterSystem& sender);
+  bool SaveToServer(const std::string& text, CharacterSystem& sender) override;
   // Host: the save text of the record `recordKey`, for `requester`'s owner; nothing (with a
   // log line) when the key is not the requester's own record in this scene. The record's
   // health, food and water are applied to the host's copy of the requester here, except that
   // its hit points never rise by it.
-  std::optional<std::string> GetDataFromServer(const std::string& recordKey, CharacterSystem& requester);
+  std::optional<std::string> GetDataFromServer(const std::string& recordKey, CharacterSystem& requester) override;
   // Owning client: applies a save text received from the host (a short text applies nothing).
-  void ReceiveDataAndApply(const std::string& text, CharacterSystem* character);
+  void ReceiveDataAndApply(const std::string& text, CharacterSystem* character) override;
   void ApplyPlayerData(const PlayerSaveData& data, CharacterSystem* character);
   void ApplyPlayerData(const PlayerSaveData& data);
   // The local forms, straight to and from this device's store.
   void SavePlayer(CharacterSystem* character);
   void LoadPlayer(CharacterSystem* character);
   // Writes a blank record for the user, character and name in the active scene.
-  void DeleteSave(const std::string& userID, const std::string& characterKey, const std::string& playerName);
+  void DeleteSave(const std::string& userID, const std::string& characterKey, const std::string& playerName) override;
   void DeleteSave();
 
   // --- the roster ----------------------------------------------------------------------------

@@ -7,13 +7,13 @@
 #include <regex>
 #include <set>
 
+#include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/settings/Settings.h"
-#include "game/core/GameManager.h"
-#include "game/core/HubSystem.h"
-#include "engine/core/Transform.h"
-#include "game/combat/CharacterSystem.h"
+#include "game/characters/CharacterSystem.h"
+#include "game/hub/HubSystem.h"
 #include "game/items/CharacterInventory.h"
+#include "game/net/GameManager.h"
 #include "game/save/CharacterManager.h"
 #include "tests/support/Devices.h"
 

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "engine/net/NetworkSystem.h"
-#include "game/core/GameManager.h"
 #include "game/core/VantorGameType.h"
+#include "game/net/GameManager.h"
 #include "game/net/GameNetwork.h"
 #include "tests/support/Devices.h"
 

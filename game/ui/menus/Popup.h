@@ -14,6 +14,8 @@ class Popup : public engine::Component {
   // What the box shows now.
   const std::string& text() const { return text_; }
 
+  static void Describe(engine::ClassBuilder<Popup>& c);
+
  private:
   std::string text_;
 };

@@ -2,8 +2,8 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
-#include "game/core/GameManager.h"
 #include "game/core/Vantor.h"
+#include "game/net/GameManager.h"
 
 namespace game {
 

@@ -1,0 +1,496 @@
+#include "game/characters/CharacterSystem.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/anim/Animator.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Fail.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/core/World.h"
+#include "engine/net/NetworkIdentity.h"
+#include "engine/net/NetworkSystem.h"
+#include "engine/physics/CharacterController.h"
+#include "game/characters/CharacterRecords.h"
+#include "game/combat/SyncVarField.h"
+#include "game/control/CharacterMotor.h"
+#include "game/core/Vantor.h"
+#include "game/items/CharacterInventory.h"
+#include "game/items/ItemBackpack.h"
+#include "game/items/ItemData.h"
+#include "game/items/ItemManager.h"
+
+// Sections: creation and the frame; pose synchronisation; movement; attacks and damage;
+// interaction and pickups; saving; spawn requests and chat; registration.
+
+namespace game {
+
+using engine::Quat;
+using engine::Vec3;
+
+namespace {
+bool Finite(float v) { return std::isfinite(v); }
+bool Finite(Vec3 v) { return engine::math::IsFinite(v); }
+bool Finite(Quat q) { return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w); }
+
+void PlayRandom(engine::AudioSource* source, const std::vector<std::shared_ptr<const engine::AudioClip>>& clips) {
+  if (!source || clips.empty()) return;
+  const auto& clip = clips[size_t(engine::Random::Range(0, int(clips.size())))];
+  if (clip) source->PlayOneShot(clip, 1);
+}
+}  // namespace
+
+// --- creation and the frame ---------------------------------------------------------------------
+
+void CharacterSystem::PlayAttackAnimation(bool, int) {}
+void CharacterSystem::PlayMoveAnimation(float) {}
+
+void CharacterSystem::OnCreate() {
+  DamageManager::OnCreate();
+  SetupAwake();
+}
+
+void CharacterSystem::SetupAwake() {
+  world().DontDestroyOnLoad(gameObject());
+  FindParts();
+  spdMovAtkMult = 1;
+  Vec3 position = transform().position();
+  Quat rotation = transform().rotation();
+  pose_.Seed(position, rotation);
+  if (!isClient() || isServer()) {
+    syncPosition_ = position;
+    syncRotation_ = rotation;
+  }
+}
+
+void CharacterSystem::FindParts() {
+  engine::GameObject& self = gameObject();
+  if (!Motor) Motor = self.GetComponent<CharacterMotor>();
+  if (!controller) controller = self.GetComponent<engine::CharacterController>();
+  if (!Audiosource) Audiosource = self.GetComponent<engine::AudioSource>();
+  if (!animator) animator = self.GetComponent<engine::Animator>();
+  // rayActive is found here too once FPSRayActive arrives.
+  if (!inventory) inventory = self.GetComponent<CharacterInventory>();
+}
+
+void CharacterSystem::OnStart() {
+  DamageManager::OnStart();
+  // Parts listed after this component on the template were not there yet at creation.
+  FindParts();
+}
+
+void CharacterSystem::OnUpdate() { UpdateFunction(); }
+
+void CharacterSystem::UpdateFunction() {
+  UpdatePosition();
+  DamageUpdate();
+}
+
+void CharacterSystem::OnStartClient() {
+  DamageManager::OnStartClient();
+  pose_.Hold(transform().position(), transform().rotation(), engine::Time::timeAsDouble());
+}
+
+// --- pose synchronisation -----------------------------------------------------------------------
+
+bool CharacterSystem::IsLocalPlayerCharacter() const {
+  if (!IsMine) return false;
+  const engine::net::NetworkIdentity* id = identity();
+  if (!id || !id->spawned()) return true;  // an offline character: its ID decides
+  return id->isLocalPlayer();
+}
+
+bool CharacterSystem::DrivesPose() const {
+  engine::net::NetworkIdentity* id = identity();
+  if (!id || !id->spawned()) return true;  // not networked: nobody else moves it
+  return id->hasAuthority();
+}
+
+Vec3 CharacterSystem::MotorVelocity() const {
+  CharacterMotor* motor = Motor.get();
+  return motor ? motor->OjectVelocity : Vec3(0);
+}
+
+void CharacterSystem::SetMotorVelocity(Vec3 velocity) {
+  if (CharacterMotor* motor = Motor.get()) motor->OjectVelocity = velocity;
+}
+
+void CharacterSystem::UpdatePosition() {
+  if (DrivesPose()) {
+    if (IsAlive) PushPose();
+  } else {
+    CharacterPose::Pose target = pose_.Aim(engine::Time::timeAsDouble(), IsAlive);
+    if (!gameObject().parent())
+      transform().SetPosition(engine::math::Lerp(transform().position(), target.position, 0.5f));
+    transform().SetRotation(glm::slerp(transform().rotation(), target.rotation, 0.5f));
+  }
+  MoveAnimation();
+}
+
+void CharacterSystem::PushPose() {
+  std::optional<Vec3> motorVelocity;
+  if (Motor) motorVelocity = MotorVelocity();
+  std::optional<CharacterPose::Pose> send = pose_.Drive(transform().position(), transform().rotation(), motorVelocity,
+                                                        engine::Time::deltaTime(), engine::Time::timeAsDouble());
+  if (send) Cmd<&CharacterSystem::CmdUpdateTransform>(send->position, send->rotation, send->velocity);
+}
+
+void CharacterSystem::CmdUpdateTransform(Vec3 position, Quat rotation, Vec3 velocity) {
+  if (!Finite(position) || !Finite(rotation) || !Finite(velocity)) {
+    engine::Log::Info("CmdUpdateTransform of " + gameObject().name() + " refused: not a finite pose");
+    return;
+  }
+  auto* system = world().GetSystem<engine::net::NetworkSystem>();
+  int sender = system ? system->commandSender() : -1;
+  // Everyone but the one who sent it: the owner already stands there.
+  if (sender >= 0)
+    RpcExcept<&CharacterSystem::RpcUpdateTransform>(sender, position, rotation, velocity);
+  else
+    Rpc<&CharacterSystem::RpcUpdateTransform>(position, rotation, velocity);
+}
+
+void CharacterSystem::RpcUpdateTransform(Vec3 position, Quat rotation, Vec3 velocity) {
+  ++posesHeard_;
+  if (DrivesPose()) return;  // our own pose: an echo would pull us back
+  pose_.Receive({position, rotation, velocity}, engine::Time::timeAsDouble(), posesHeard_ > 1);
+  SetMotorVelocity(velocity);
+}
+
+void CharacterSystem::OnSyncPositionChanged(Vec3 position) {
+  syncPosition_ = position;
+  // The server moved the character (a respawn): the driver follows, remote copies aim there.
+  pose_.Teleport(position, engine::Time::timeAsDouble(), DrivesPose());
+  transform().SetPosition(position);
+}
+
+void CharacterSystem::OnRespawnPosition(Vec3 position) {
+  transform().SetPosition(position);
+  // Through the synchronised teleport: the owner's client moves there too. Nudged when it would
+  // not change, so a respawn at the previous spawn point still reaches the owner.
+  if (syncPosition_.get() == position) syncPosition_ = position + Vec3(0, 1e-3f, 0);
+  syncPosition_ = position;
+  if (!HostRunsHooks()) OnSyncPositionChanged(position);
+}
+
+// --- movement -----------------------------------------------------------------------------------
+
+void CharacterSystem::MoveAnimation() { PlayMoveAnimation(glm::length(MotorVelocity())); }
+
+void CharacterSystem::Move(Vec3 directionVector) {
+  CharacterMotor* motor = Motor.get();
+  if (!motor || !motor->isActiveAndEnabled()) return;
+  motor->inputMoveDirection = directionVector;
+}
+
+void CharacterSystem::MoveTo(Vec3 dir) {
+  float speed = Sprint ? MoveSpeedMax : MoveSpeed;
+  Move(dir * speed * spdMovAtkMult);
+  MoveAnimation();
+}
+
+void CharacterSystem::MoveToPosition(Vec3 position) {
+  float speed = Sprint ? MoveSpeedMax : MoveSpeed;
+  Vec3 d = position - transform().position();
+  float length = glm::length(d);
+  if (length > 1) d /= length;  // at most one unit: slower within one unit of the point
+  d.y = 0;
+  float dLength = glm::length(d);
+  Move(engine::math::Normalized(d) * speed * dLength * spdMovAtkMult);
+  if (dLength > 0) {
+    Quat look = engine::math::LookRotation(d);
+    float t = std::clamp(engine::Time::deltaTime() * TurnSpeed * dLength, 0.f, 1.f);
+    transform().SetRotation(glm::slerp(transform().rotation(), look, t));
+  }
+  MoveAnimation();
+}
+
+// --- attacks and damage -------------------------------------------------------------------------
+
+void CharacterSystem::AttackAnimation() { Cmd<&CharacterSystem::CmdAttackAnimation>(AttackType); }
+
+void CharacterSystem::AttackAnimation(int attacktype) {
+  AttackType = attacktype;
+  Cmd<&CharacterSystem::CmdAttackAnimation>(attacktype);
+}
+
+void CharacterSystem::AttackTo(Vec3 direction, int attacktype) {
+  Cmd<&CharacterSystem::CmdattackTo>(direction, attacktype);
+}
+
+void CharacterSystem::CmdAttackAnimation(int attacktype) { Rpc<&CharacterSystem::RpcAttackAnimation>(attacktype); }
+
+void CharacterSystem::RpcAttackAnimation(int attacktype) { PlayAttackAnimation(true, attacktype); }
+
+void CharacterSystem::CmdattackTo(Vec3, int attacktype) {
+  if (!isServer()) return;
+  PlayAttackAnimation(true, attacktype);
+}
+
+void CharacterSystem::DoDamage(Vec3 origin, const std::vector<Vec3>& direction, int damage, float distance,
+                               int penetrate, const std::string& id, const std::string& team) {
+  Cmd<&CharacterSystem::CmddoDamage>(origin, direction, damage, distance, penetrate, id, team);
+}
+
+void CharacterSystem::DoDamage() {
+  std::vector<Vec3> directions{transform().forward()};
+  Vec3 origin = transform().position() + DamageOffset;
+  Cmd<&CharacterSystem::CmddoDamage>(origin, directions, Damage, DamageLength, Penetrate, ID.get(), Team.get());
+}
+
+void CharacterSystem::DoOverlapDamage(Vec3 origin, Vec3 direction, int damage, float distance, float dot,
+                                      const std::string& id, const std::string& team) {
+  // FPSRayActive's local overlap test goes first (a hit plays the damage sound) once that class arrives.
+  Cmd<&CharacterSystem::CmddoOverlapDamage>(origin, direction, damage, distance, dot, id, team);
+}
+
+bool CharacterSystem::RefuseFromClient(const char* command, Vec3 origin, const std::vector<Vec3>& directions,
+                                       float distance, float dot, int damage) {
+  const char* why = nullptr;
+  if (!IsAlive)
+    why = "the character is dead";
+  else if (!Finite(origin) || !Finite(distance) || !Finite(dot) ||
+           std::any_of(directions.begin(), directions.end(), [](Vec3 d) { return !Finite(d); }))
+    why = "not a finite value";
+  else if (directions.size() > kMaxShotDirections)
+    why = "too many directions";
+  else if (damage < 0)
+    why = "negative damage";
+  else if (glm::length(origin - transform().position()) > kMaxOriginDistance)
+    why = "the origin is away from the character";
+  if (!why) return false;
+  auto* system = world().GetSystem<engine::net::NetworkSystem>();
+  engine::Log::Info(std::string(command) + " of " + gameObject().name() + " from connection " +
+                    std::to_string(system ? system->commandSender() : -1) + " refused: " + why);
+  return true;
+}
+
+void CharacterSystem::CmddoDamage(Vec3 origin, const std::vector<Vec3>& direction, int damage, float distance,
+                                  int penetrate, const std::string& id, const std::string& team) {
+  if (FromRemoteClient()) {
+    if (RefuseFromClient("CmddoDamage", origin, direction, distance, 0, damage)) return;
+    // A client's shot is credited to its own character, whoever it claims to be.
+    Rpc<&CharacterSystem::RpcdoDamage>(origin, direction, damage, distance, penetrate, ID.get(), Team.get());
+    return;
+  }
+  Rpc<&CharacterSystem::RpcdoDamage>(origin, direction, damage, distance, penetrate, id, team);
+}
+
+void CharacterSystem::RpcdoDamage(Vec3 origin, const std::vector<Vec3>& direction, int damage, float distance,
+                                  int penetrate, const std::string& id, const std::string& team) {
+  doDamage(origin, direction, damage, distance, penetrate, id, team);
+}
+
+void CharacterSystem::CmddoOverlapDamage(Vec3 origin, Vec3 direction, int damage, float distance, float dot,
+                                         const std::string& id, const std::string& team) {
+  if (FromRemoteClient()) {
+    if (RefuseFromClient("CmddoOverlapDamage", origin, {direction}, distance, dot, damage)) return;
+    Rpc<&CharacterSystem::RpcdoOverlapDamage>(origin, direction, damage, distance, dot, ID.get(), Team.get());
+    return;
+  }
+  Rpc<&CharacterSystem::RpcdoOverlapDamage>(origin, direction, damage, distance, dot, id, team);
+}
+
+void CharacterSystem::RpcdoOverlapDamage(Vec3 origin, Vec3 direction, int damage, float distance, float dot,
+                                         const std::string& id, const std::string& team) {
+  doOverlapDamage(origin, direction, damage, distance, dot, id, team);
+}
+
+void CharacterSystem::doDamage(Vec3, const std::vector<Vec3>&, int, float, int, const std::string&,
+                               const std::string&) {
+  // FPSRayActive casts the shot here (a hit plays the damage sound) once that class arrives.
+  if (CharacterInventory* inv = inventory.get(); inv && !IsMine) inv->EquipmentOnAction();
+}
+
+void CharacterSystem::doOverlapDamage(Vec3, Vec3, int, float, float, const std::string&, const std::string&) {
+  // FPSRayActive runs the overlap here (a hit plays the damage sound) once that class arrives.
+  if (CharacterInventory* inv = inventory.get(); inv && !IsMine) inv->EquipmentOnAction();
+}
+
+void CharacterSystem::PlayIdleSound() { PlayRandom(Audiosource.get(), SoundIdle); }
+
+void CharacterSystem::PlayDamageSound() { PlayRandom(Audiosource.get(), DamageSound); }
+
+// --- interaction and pickups --------------------------------------------------------------------
+
+void CharacterSystem::Checking(Vec3, Vec3) {
+  // FPSRayActive's checking ray (what the crosshair is on) runs here once that class arrives.
+}
+
+void CharacterSystem::Interactive(Vec3 origin, Vec3 direction) {
+  engine::net::NetworkIdentity* id = identity();
+  if (id && id->spawned() && !id->hasAuthority()) return;  // only the owner interacts
+  Cmd<&CharacterSystem::CmdInteractive>(origin, direction);
+  // FPSRayActive's local interaction ray follows here once that class arrives.
+}
+
+void CharacterSystem::CmdInteractive(Vec3 origin, Vec3 direction) {
+  if (FromRemoteClient() && RefuseFromClient("CmdInteractive", origin, {direction}, 0, 0)) return;
+  // FPSRayActive's interaction ray runs here on the server once that class arrives.
+}
+
+void CharacterSystem::PickupItemCallback(ItemData* item) {
+  if (!item) return;
+  engine::net::NetworkIdentity* id = identity();
+  if (!id || !id->spawned()) {
+    // Not a network object (a game with no network running): it is its own owner.
+    if (TakeItem(item->ItemID, item->NumTag.get(), item->Quantity.get())) item->HandedOver();
+    return;
+  }
+  const std::string what = "Pickup of " + item->ItemID + " by " + gameObject().name() + " refused: ";
+  VANTOR_FAIL_IF(!isServer(), , what + "only the server hands items over");
+  VANTOR_FAIL_IF(!inventory, , what + "the character has no inventory");
+  ItemManager* catalog = Vantor::itemManager();
+  VANTOR_FAIL_IF(!catalog || !catalog->GetItemDataByID(item->ItemID), , what + "not in the catalog");
+  VANTOR_FAIL_IF(id->connectionToClient() < 0, , what + "the character has no owner to receive it");
+  Target<&CharacterSystem::TargetReciveItem>(item->ItemID, item->NumTag.get(), item->Quantity.get());
+  item->HandedOver();
+}
+
+void CharacterSystem::TargetReciveItem(const std::string& itemid, int numtag, int num) { TakeItem(itemid, numtag, num); }
+
+bool CharacterSystem::TakeItem(const std::string& itemid, int numtag, int num) {
+  ItemManager* manager = Vantor::itemManager();
+  const std::string what = "Item " + itemid + " for " + gameObject().name() + " lost: ";
+  VANTOR_FAIL_IF(!manager, false, what + "no catalog here");
+  VANTOR_FAIL_IF(!inventory, false, what + "the character has no inventory");
+  const ItemData* item = manager->GetItemDataByID(itemid);
+  VANTOR_FAIL_IF(!item, false, what + "not in the catalog");
+  // An item that does not fit goes back to the ground at the feet rather than vanishing.
+  if (inventory->ReceiveItem(itemid, numtag, num) && item->SoundPickup)
+    engine::AudioSource::PlayClipAtPoint(item->SoundPickup, transform().position(), 1.f);
+  return true;
+}
+
+void CharacterSystem::PickupItemBackpackCallback(ItemBackpack* item) {
+  if (!item) return;
+  const std::string what = "Backpack pickup by " + gameObject().name() + " refused: ";
+  VANTOR_FAIL_IF(!inventory, , what + "the character has no inventory");
+  engine::net::NetworkIdentity* id = identity();
+  if (!id || !id->spawned()) {
+    // Not a network object: it is its own owner.
+    TargetReciveItemBackpack(item->SyncItemdata);
+    item->HandedOver();
+    return;
+  }
+  VANTOR_FAIL_IF(!isServer(), , what + "only the server hands backpacks over");
+  VANTOR_FAIL_IF(id->connectionToClient() < 0, , what + "the character has no owner to receive it");
+  Target<&CharacterSystem::TargetReciveItemBackpack>(item->SyncItemdata);
+  item->HandedOver();
+}
+
+void CharacterSystem::TargetReciveItemBackpack(const std::string& itemdata) {
+  if (itemdata.empty()) return;
+  CharacterInventory* inv = inventory.get();
+  VANTOR_FAIL_IF(!inv, , "Backpack for " + gameObject().name() + " lost: the character has no inventory");
+  inv->AddItemFromText(itemdata);
+}
+
+// A storage box (ItemStocker) opens here once that class arrives: the server pairs the two
+// inventories as each other's PeerTrade and hands the box to the owner's client.
+void CharacterSystem::PickupStockCallback(ItemStocker*) {}
+
+void CharacterSystem::TargetReciveStock(engine::Ref<engine::GameObject>) {}
+
+// --- saving -------------------------------------------------------------------------------------
+
+// The records sit above the characters: they are reached through the hub as CharacterRecords.
+namespace {
+CharacterRecords* Records() { return Vantor::As<CharacterRecords>(&Vantor::playerSave); }
+}  // namespace
+
+void CharacterSystem::SaveCharacterData() {
+  if (CharacterRecords* records = Records())
+    Cmd<&CharacterSystem::CmdSaveCharacterData>(records->GetPlayerSaveToText(this));
+}
+
+void CharacterSystem::LoadCharacterData() {
+  if (!isLocalPlayer()) return;
+  std::string key = UserID.get() + "_" + world().activeSceneName() + "_" + CharacterKey.get() + "_" + UserName.get();
+  Cmd<&CharacterSystem::CmdGetSaveData>(key);
+}
+
+void CharacterSystem::RemoveCharacterData() {
+  if (!isServer()) return;
+  if (CharacterRecords* records = Records()) records->DeleteSave(UserID.get(), CharacterKey.get(), UserName.get());
+}
+
+void CharacterSystem::CmdSaveCharacterData(const std::string& savedata) {
+  // The records check that the text is this character's own.
+  if (CharacterRecords* records = Records()) records->SaveToServer(savedata, *this);
+}
+
+void CharacterSystem::CmdGetSaveData(const std::string& hasKey) {
+  if (UserID->empty()) return;
+  // A client reads its own user's records only.
+  VANTOR_FAIL_IF(FromRemoteClient() && hasKey.rfind(UserID.get() + "_", 0) != 0, ,
+                 "CmdGetSaveData refused: the key is not this character's");
+  CharacterRecords* records = Records();
+  if (!records) return;
+  if (auto data = records->GetDataFromServer(hasKey, *this)) Target<&CharacterSystem::TargetGetData>(*data);
+}
+
+void CharacterSystem::TargetGetData(const std::string& data) {
+  if (CharacterRecords* records = Records()) records->ReceiveDataAndApply(data, this);
+}
+
+// --- spawn requests and chat --------------------------------------------------------------------
+
+// The spawn requests are answered once their item classes arrive: the held item's FPSItemPlacing
+// names what to place (its ObjectPlacing then takes a unique ID, the item ID and the item data),
+// its FPSItemThrow what to throw (owned by this character, pushed by the force).
+void CharacterSystem::CmdRequestSpawnObject(Vec3, Quat, const std::string&, const std::string&) {}
+
+void CharacterSystem::CmdRequestThrowObject(Vec3, Quat, const std::string&, Vec3) {}
+
+void CharacterSystem::CmdSendMessage(const std::string& text) { Rpc<&CharacterSystem::RpcGotMessage>(text); }
+
+// The line joins the shared object's ChatLog once ChatLog can add one.
+void CharacterSystem::RpcGotMessage(const std::string&) {}
+
+// --- registration -------------------------------------------------------------------------------
+
+void CharacterSystem::Describe(engine::ClassBuilder<CharacterSystem>& c) {
+  c.Field("CharacterKey", &CharacterSystem::CharacterKey);
+  c.Field("Sprint", &CharacterSystem::Sprint);
+  c.Field("MoveSpeed", &CharacterSystem::MoveSpeed);
+  c.Field("MoveSpeedMax", &CharacterSystem::MoveSpeedMax);
+  c.Field("TurnSpeed", &CharacterSystem::TurnSpeed);
+  c.Field("PrimaryWeaponDistance", &CharacterSystem::PrimaryWeaponDistance);
+  c.Field("PrimaryItemType", &CharacterSystem::PrimaryItemType);
+  c.Field("AttackType", &CharacterSystem::AttackType);
+  c.Field("Damage", &CharacterSystem::Damage);
+  c.Field("DamageLength", &CharacterSystem::DamageLength);
+  c.Field("Penetrate", &CharacterSystem::Penetrate);
+  c.Field("DamageOffset", &CharacterSystem::DamageOffset);
+  c.Field("DamageSound", &CharacterSystem::DamageSound);
+  c.Field("SoundIdle", &CharacterSystem::SoundIdle);
+  c.Message("PickupItemCallback", &CharacterSystem::PickupItemCallback);
+  c.Message("PickupItemBackpackCallback", &CharacterSystem::PickupItemBackpackCallback);
+  // "PickupStockCallback" is answered once ItemStocker arrives.
+  c.Command<&CharacterSystem::CmdUpdateTransform>("CmdUpdateTransform");
+  // Only the newest pose per send matters: coalesced, on the unreliable channel.
+  c.ClientRpc<&CharacterSystem::RpcUpdateTransform>("RpcUpdateTransform", true);
+  c.Command<&CharacterSystem::CmdAttackAnimation>("CmdAttackAnimation");
+  c.ClientRpc<&CharacterSystem::RpcAttackAnimation>("RpcAttackAnimation");
+  c.Command<&CharacterSystem::CmdattackTo>("CmdattackTo");
+  c.Command<&CharacterSystem::CmddoDamage>("CmddoDamage");
+  c.ClientRpc<&CharacterSystem::RpcdoDamage>("RpcdoDamage");
+  c.Command<&CharacterSystem::CmddoOverlapDamage>("CmddoOverlapDamage");
+  c.ClientRpc<&CharacterSystem::RpcdoOverlapDamage>("RpcdoOverlapDamage");
+  c.Command<&CharacterSystem::CmdInteractive>("CmdInteractive");
+  c.TargetRpc<&CharacterSystem::TargetReciveItem>("TargetReciveItem");
+  c.TargetRpc<&CharacterSystem::TargetReciveItemBackpack>("TargetReciveItemBackpack");
+  c.TargetRpc<&CharacterSystem::TargetReciveStock>("TargetReciveStock");
+  c.Command<&CharacterSystem::CmdSaveCharacterData>("CmdSaveCharacterData");
+  c.Command<&CharacterSystem::CmdGetSaveData>("CmdGetSaveData");
+  c.TargetRpc<&CharacterSystem::TargetGetData>("TargetGetData");
+  c.Command<&CharacterSystem::CmdRequestSpawnObject>("CmdRequestSpawnObject");
+  c.Command<&CharacterSystem::CmdRequestThrowObject>("CmdRequestThrowObject");
+  c.Command<&CharacterSystem::CmdSendMessage>("CmdSendMessage");
+  c.ClientRpc<&CharacterSystem::RpcGotMessage>("RpcGotMessage");
+}
+
+VANTOR_COMPONENT(CharacterSystem, DamageManager);
+
+}  // namespace game

@@ -1,0 +1,189 @@
+#pragma once
+// CharacterSystem: the networked body of every character (players, zombies, animals). On top of
+// DamageManager it moves through its motor, keeps its pose in step on every peer, plays attack
+// animations everywhere, carries damage from the attacker's peer to every peer, lets its owner
+// pick things up, saves and loads its record, and asks the server for placed and thrown objects.
+//
+// Wire layout: DamageManager's nine fields, then CharacterKey (bit 10), the synchronised
+// position (bit 11) and rotation (bit 12).
+//
+// Poses: the driver (the owner's client; the server for unowned characters) pushes
+// CmdUpdateTransform when CharacterPose says the others' prediction has gone wrong; the server
+// relays it as RpcUpdateTransform, a coalesced unreliable call, to every client but the
+// owner's. Remote copies move halfway to the predicted pose each frame.
+//
+// Still to arrive, each with its own class: the ray and hit routing (rayActive) behind
+// doDamage, doOverlapDamage, Checking and the interaction rays; the held item behind
+// HeldItem; storage boxes behind PickupStockCallback and TargetReciveStock; placing and
+// throwing behind CmdRequestSpawnObject and CmdRequestThrowObject; the chat behind
+// RpcGotMessage. Until then each of those does nothing, and its command stays on the wire.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/audio/AudioClip.h"
+#include "engine/core/Math.h"
+#include "game/characters/CharacterPose.h"
+#include "game/combat/DamageManager.h"
+#include "game/control/ControlledCharacter.h"
+
+namespace engine {
+class Animator;
+class CharacterController;
+}  // namespace engine
+
+namespace game {
+
+class CharacterInventory;
+class CharacterMotor;
+class FPSRayActive;
+class ItemData;
+class ItemBackpack;
+class ItemStocker;
+
+class CharacterSystem : public DamageManager, public ControlledCharacter {
+ public:
+  SyncVar<std::string> CharacterKey{this, ""};  // bit 10: key of the character record (save key)
+
+  engine::Ref<CharacterInventory> inventory;           // on the same object, found at creation
+  engine::Ref<engine::Animator> animator;              // found at creation
+  engine::Ref<FPSRayActive> rayActive;                 // ray and overlap routing; empty until FPSRayActive arrives
+  engine::Ref<engine::CharacterController> controller; // found at creation
+  engine::Ref<CharacterMotor> Motor;                   // movement physics, found at creation
+
+  bool Sprint = false;          // movement uses MoveSpeedMax instead of MoveSpeed
+  float MoveSpeed = 0.7f;
+  float MoveSpeedMax = 5;
+  float TurnSpeed = 5;          // turn rate of MoveToPosition
+  float PrimaryWeaponDistance = 1;
+  int PrimaryItemType = 0;
+  int AttackType = 0;           // attack variant (animation parameter Shoot_Type)
+  int Damage = 2;               // the character's own attack (DoDamage())
+  float DamageLength = 1;
+  int Penetrate = 1;
+  engine::Vec3 DamageOffset{0, 1, 0};  // from the position to the origin of its own attack
+  std::vector<std::shared_ptr<const engine::AudioClip>> DamageSound;
+  std::vector<std::shared_ptr<const engine::AudioClip>> SoundIdle;
+  float spdMovAtkMult = 1;      // multiplier on movement speed
+
+  // --- what the kinds override (the base versions do nothing) ---------------------------------
+  virtual void PlayAttackAnimation(bool attacking, int attacktype);
+  virtual void PlayMoveAnimation(float magnitude);
+
+  // --- local operations -------------------------------------------------------------------------
+  // The kinds' creation step: kept across loads, siblings found, pose seeded.
+  void SetupAwake();
+  // The kinds' per-frame step: UpdatePosition, then DamageUpdate.
+  void UpdateFunction();
+  void UpdatePosition();
+  void MoveAnimation();
+  void Move(engine::Vec3 directionVector);
+  void MoveTo(engine::Vec3 dir) override;
+  // Walks and turns towards a point; slows within 1 unit of it, and at the point does neither.
+  void MoveToPosition(engine::Vec3 position);
+  void AttackAnimation();
+  void AttackAnimation(int attacktype);
+  void AttackTo(engine::Vec3 direction, int attacktype);
+  void DoDamage(engine::Vec3 origin, const std::vector<engine::Vec3>& direction, int damage, float distance,
+                int penetrate, const std::string& id, const std::string& team);
+  void DoDamage();
+  void DoOverlapDamage(engine::Vec3 origin, engine::Vec3 direction, int damage, float distance, float dot,
+                       const std::string& id, const std::string& team);
+  // Every peer, from the damage calls: the rays and overlaps run here (kinds may add to it).
+  virtual void doDamage(engine::Vec3 origin, const std::vector<engine::Vec3>& direction, int damage, float distance,
+                int penetrate, const std::string& id, const std::string& team);
+  virtual void doOverlapDamage(engine::Vec3 origin, engine::Vec3 direction, int damage, float distance, float dot,
+                       const std::string& id, const std::string& team);
+  void Checking(engine::Vec3 origin, engine::Vec3 direction) override;
+  void Interactive(engine::Vec3 origin, engine::Vec3 direction) override;
+  // Server, by-name messages of pickups: hand the item to the owner's client. An item is taken
+  // (ItemData::HandedOver) only when it can reach an inventory: its world copy stays otherwise.
+  void PickupItemCallback(ItemData* item);
+  void PickupItemBackpackCallback(ItemBackpack* item);
+  void PickupStockCallback(ItemStocker* stocker);
+  void PlayIdleSound();
+  void PlayDamageSound();
+  void SaveCharacterData();
+  void LoadCharacterData();
+  void RemoveCharacterData();
+
+  // --- as the controls see it ---------------------------------------------------------------------
+  bool IsLocalPlayers() const override { return IsMine; }
+  bool IsLocalPlayerCharacter() const override;
+  ItemInHand* HeldItem() override { return nullptr; }
+
+  // The latest authoritative pose this peer holds (remote copies move towards it).
+  engine::Vec3 syncPosition() const { return pose_.position(); }
+  engine::Quat syncRotation() const { return pose_.rotation(); }
+  // This peer drives the character's pose: its owner's client, or the server for unowned ones.
+  bool DrivesPose() const;
+  // Poses this copy has been sent by others (its own echoes included, which it ignores).
+  int posesHeard() const { return posesHeard_; }
+
+  // --- network (argument order is the wire's) ---------------------------------------------------
+  void CmdUpdateTransform(engine::Vec3 position, engine::Quat rotation, engine::Vec3 velocity);
+  void RpcUpdateTransform(engine::Vec3 position, engine::Quat rotation, engine::Vec3 velocity);
+  void CmdAttackAnimation(int attacktype);
+  void RpcAttackAnimation(int attacktype);
+  void CmdattackTo(engine::Vec3 direction, int attacktype);
+  void CmddoDamage(engine::Vec3 origin, const std::vector<engine::Vec3>& direction, int damage, float distance,
+                   int penetrate, const std::string& id, const std::string& team);
+  void RpcdoDamage(engine::Vec3 origin, const std::vector<engine::Vec3>& direction, int damage, float distance,
+                   int penetrate, const std::string& id, const std::string& team);
+  void CmddoOverlapDamage(engine::Vec3 origin, engine::Vec3 direction, int damage, float distance, float dot,
+                          const std::string& id, const std::string& team);
+  void RpcdoOverlapDamage(engine::Vec3 origin, engine::Vec3 direction, int damage, float distance, float dot,
+                          const std::string& id, const std::string& team);
+  void CmdInteractive(engine::Vec3 origin, engine::Vec3 direction);
+  void TargetReciveItem(const std::string& itemid, int numtag, int num);
+  void TargetReciveItemBackpack(const std::string& itemdata);
+  void TargetReciveStock(engine::Ref<engine::GameObject> objectid);
+  void CmdSaveCharacterData(const std::string& savedata);
+  void CmdGetSaveData(const std::string& hasKey);
+  void TargetGetData(const std::string& data);
+  void CmdRequestSpawnObject(engine::Vec3 position, engine::Quat rotation, const std::string& itemID,
+                             const std::string& itemData);
+  void CmdRequestThrowObject(engine::Vec3 position, engine::Quat rotation, const std::string& itemID,
+                             engine::Vec3 force);
+  void CmdSendMessage(const std::string& text);
+  void RpcGotMessage(const std::string& text);
+
+  // Furthest a client's shot or interaction may start from its character.
+  static constexpr float kMaxOriginDistance = 4;
+  // Most directions one shot may carry (a shotgun's pellets).
+  static constexpr size_t kMaxShotDirections = 32;
+
+  void OnCreate() override;
+  void OnStart() override;
+  void OnUpdate() override;
+  void OnStartClient() override;
+  static void Describe(engine::ClassBuilder<CharacterSystem>& c);
+
+ protected:
+  void OnRespawnPosition(engine::Vec3 position) override;
+
+ private:
+  // A client's damage or interaction that does not hold up: dead sender, non-finite values,
+  // an origin away from the character, too many directions, damage that would heal. Logs why.
+  bool RefuseFromClient(const char* command, engine::Vec3 origin, const std::vector<engine::Vec3>& directions,
+                        float distance, float dot, int damage = 0);
+  engine::Vec3 MotorVelocity() const;
+  void SetMotorVelocity(engine::Vec3 velocity);
+
+  void FindParts();
+  void PushPose();
+  // Into this device's inventory, or back to the ground when it does not fit: true, with the
+  // pickup sound. False (and logged) when there is nothing here to take it.
+  bool TakeItem(const std::string& itemid, int numtag, int num);
+  void OnSyncPositionChanged(engine::Vec3 position);
+
+  // Bits 11 and 12: the pose at creation and at each respawn (a teleport the owner follows);
+  // the running pose travels as RpcUpdateTransform instead.
+  SyncVar<engine::Vec3> syncPosition_{this, engine::Vec3(0), &CharacterSystem::OnSyncPositionChanged};  // bit 11
+  SyncVar<engine::Quat> syncRotation_{this, engine::Quat(1, 0, 0, 0)};                                 // bit 12
+
+  CharacterPose pose_;
+  int posesHeard_ = 0;
+};
+
+}  // namespace game

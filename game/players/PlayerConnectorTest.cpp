@@ -1,0 +1,599 @@
+// Players joining a game: the connector's handshake, spawning at the markers, the local watch
+// (automatic save, respawn, spectator) and the checks the host makes on what clients send.
+#include "game/players/PlayerConnector.h"
+
+#include <gtest/gtest.h>
+
+#include "game/control/MouseLock.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "engine/audio/AudioListener.h"
+#include "engine/content/Assets.h"
+#include "engine/core/Time.h"
+#include "engine/core/Transform.h"
+#include "engine/net/NetworkIdentity.h"
+#include "engine/physics/Collider.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/settings/Settings.h"
+#include "game/characters/CharacterSystem.h"
+#include "game/control/SpectreCamera.h"
+#include "game/core/Vantor.h"
+#include "game/items/CharacterInventory.h"
+#include "game/items/ItemManager.h"
+#include "game/net/GameManager.h"
+#include "game/players/PlayerManager.h"
+#include "game/save/CharacterManager.h"
+#include "game/save/PlayerSave.h"
+#include "game/world/PlayerSpawner.h"
+#include "tests/support/GameFixture.h"
+
+namespace {
+
+using engine::GameObject;
+using engine::Vec3;
+using game::CharacterSystem;
+using game::PlayerConnector;
+using game::PlayerManager;
+using game::Vantor;
+using game::VantorGameType;
+using support::GameDevices;
+
+const Vec3 kMarkers[] = {{10, 0, 0}, {20, 0, 5}, {30, 0, 10}};
+const char* const kNames[] = {"Ana", "Bo", "Cy"};
+
+// A level with three spawn markers, the managers, a spectator camera and a respawn panel.
+std::string ArenaScene() {
+  return R"({"objects": [
+    {"name": "VantorManager", "components": [{"type": "VantorManager", "GameKeyVersion": "first_build"}]},
+    {"name": "Managers", "components": [
+      {"type": "PlayerManager", "SaveInterval": 1, "AutoRespawnDelay": 1, "Loading": "RespawnPanel",
+       "Puse": "GiftPanel", "itemdate1": "templates/test/Ammo", "itemdate2": "templates/test/Bandage"},
+      {"type": "CharacterManager", "CharacterPresets": [{"CharacterPrefab": "templates/test/Walker", "Name": "Walker"},
+                                                        {"CharacterPrefab": "templates/test/Runner", "Name": "Runner"}]},
+      {"type": "ItemManager", "ItemsList": ["templates/test/Ammo", "templates/test/Bandage"]},
+      {"type": "PlayerSave"}
+    ]},
+    {"name": "SpawnA", "position": [10, 0, 0], "components": [{"type": "PlayerSpawner"}]},
+    {"name": "SpawnB", "position": [20, 0, 5], "components": [{"type": "PlayerSpawner"}]},
+    {"name": "SpawnC", "position": [30, 0, 10], "components": [{"type": "PlayerSpawner"}]},
+    {"name": "Spectre", "components": [{"type": "Camera", "enabled": false}, {"type": "AudioListener"},
+                                       {"type": "SpectreCamera"}]},
+    {"name": "RespawnPanel", "active": false},
+    {"name": "GiftPanel", "active": false}
+  ]})";
+}
+
+std::string CharacterTemplate(const std::string& name) {
+  return R"({"name": ")" + name + R"(", "tag": "Player", "components": [
+    {"type": "NetworkIdentity"}, {"type": "CharacterSystem", "DestroyOnDead": false}, {"type": "CharacterInventory"}]})";
+}
+
+support::GameDevicesOptions Options(bool enet) {
+  support::GameDevicesOptions o;
+  o.count = 3;
+  o.enet = enet;
+  o.extraAssets = {{"scenes/arena.json", ArenaScene()},
+                   {"templates/test/Walker.json", CharacterTemplate("Walker")},
+                   {"templates/test/Runner.json", CharacterTemplate("Runner")},
+                   {"templates/test/Ammo.json",
+                    R"({"name": "Ammo", "components": [{"type": "NetworkIdentity"}, {"type": "ItemData", "ItemName": "Ammo"}]})"},
+                   {"templates/test/Bandage.json",
+                    R"({"name": "Bandage", "components": [{"type": "NetworkIdentity"}, {"type": "ItemData", "ItemName": "Bandage"}]})"}};
+  return o;
+}
+
+class Players {
+ public:
+  explicit Players(bool enet = false) : game(Options(enet)) {
+    for (int i = 0; i < game.size(); ++i) {
+      game::GameManager* m = game.manager(i);
+      m->UserName = kNames[i];
+      m->UserID = "U" + std::to_string(i);
+      m->CharacterKey = "K" + std::to_string(i);
+    }
+  }
+
+  // The host and then the clients enter the arena.
+  void Join(int clients = 2) {
+    game.StartGame(0, "arena", VantorGameType::HostLan);
+    ASSERT_TRUE(game.StepUntil([&] { return game.InGame(0, "arena"); }, 300)) << game.Logs();
+    for (int i = 1; i <= clients; ++i) game.StartGame(i, "arena", VantorGameType::Connect);
+    ASSERT_TRUE(game.StepUntil(
+        [&] {
+          for (int i = 1; i <= clients; ++i)
+            if (!game.InGame(i, "arena")) return false;
+          return true;
+        },
+        600))
+        << game.Logs();
+  }
+
+  PlayerManager* players(int i) {
+    return game.On(i, [] { return Vantor::playerManager(); });
+  }
+  // Device i's own character, once its player manager found it.
+  CharacterSystem* Mine(int i) {
+    PlayerManager* p = players(i);
+    return p ? p->PlayingCharacter.get() : nullptr;
+  }
+  PlayerConnector* Connector(int i) {
+    return game.On(i, [&]() -> PlayerConnector* {
+      for (PlayerConnector* c : game[i].FindObjectsOfType<PlayerConnector>())
+        if (c->isLocalPlayer()) return c;
+      return nullptr;
+    });
+  }
+  // Device d's copy of the character with network ID `id`.
+  CharacterSystem* CopyOn(int d, uint32_t id) {
+    engine::net::NetworkIdentity* found = game.net(d).FindLocalObject(id);
+    return found ? found->gameObject().GetComponent<CharacterSystem>() : nullptr;
+  }
+  CharacterSystem* HostCopyOf(int i) {
+    CharacterSystem* mine = Mine(i);
+    return mine ? CopyOn(0, mine->netId()) : nullptr;
+  }
+  bool EveryoneHasACharacter(int count = 3) {
+    for (int i = 0; i < count; ++i)
+      if (!Mine(i) || !HostCopyOf(i)) return false;
+    return true;
+  }
+  std::string Stored(int device, const std::string& key) {
+    return game.On(device, [&] { return engine::Settings::GetString(key); });
+  }
+  static std::string RecordKey(int i) {
+    return game::PlayerSave::RecordKey("U" + std::to_string(i), "arena", "K" + std::to_string(i), kNames[i]);
+  }
+
+  GameDevices game;
+};
+
+bool AtAMarker(Vec3 p) {
+  return std::any_of(std::begin(kMarkers), std::end(kMarkers), [&](Vec3 m) { return m == p; });
+}
+
+// --- the handshake -------------------------------------------------------------------------------
+
+class Handshake : public ::testing::TestWithParam<bool> {};
+
+TEST_P(Handshake, EveryPlayerGetsItsOwnCharacterAtAMarkerWithItsIdentity) {
+  Players p(GetParam());
+  p.Join();
+  ASSERT_TRUE(p.game.StepUntil([&] { return p.EveryoneHasACharacter(); }, 600)) << p.game.Logs();
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(kNames[i]);
+    CharacterSystem* mine = p.Mine(i);
+    CharacterSystem* onHost = p.HostCopyOf(i);
+    const std::string id = mine->ID.get();
+    ASSERT_FALSE(id.empty());
+    EXPECT_EQ(p.game.manager(i)->PlayerID, id);
+    EXPECT_TRUE(mine->IsMine);
+    EXPECT_EQ(onHost->ID.get(), id);
+    EXPECT_EQ(onHost->UserName.get(), kNames[i]);
+    EXPECT_EQ(onHost->UserID.get(), "U" + std::to_string(i));
+    EXPECT_EQ(onHost->CharacterKey.get(), "K" + std::to_string(i));
+    EXPECT_EQ(onHost->gameObject().name(), "Walker");
+    EXPECT_TRUE(AtAMarker(onHost->transform().position())) << onHost->transform().position().x;
+    EXPECT_EQ(onHost->identity()->connectionToClient(), i == 0 ? 0 : p.game.On(i, [&] { return p.game.net(i).connectionId(); }));
+    EXPECT_TRUE(p.game[0].log().Contains(id + " has connect to the server"));
+    EXPECT_TRUE(p.game[0].log().Contains("Spawn player " + id + " info 0 key K" + std::to_string(i)));
+    // Everyone sees everyone, and no connector is left anywhere.
+    for (int d = 0; d < 3; ++d) EXPECT_NE(p.CopyOn(d, mine->netId()), nullptr) << "device " << d;
+  }
+  p.game.devices().Step(5);
+  for (int d = 0; d < 3; ++d)
+    EXPECT_TRUE(p.game.On(d, [&] { return p.game[d].FindObjectsOfType<PlayerConnector>().empty(); })) << d;
+  EXPECT_EQ(p.game[0].log().Count("Spawn player "), 3u);
+  EXPECT_EQ(p.game[0].log().Count("connection ID "), 0u);
+  EXPECT_EQ(p.game[0].log().Count("Spawn request of"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(InProcessAndEnet, Handshake, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Enet" : "InProcess"; });
+
+TEST(PlayerSpawn, WaitsForTheDelayAndNeverComesWithoutAutoSpawn) {
+  Players p;
+  p.Join(0);
+  p.game.StartGame(1, "arena", VantorGameType::Connect);
+  p.game.StartGame(2, "arena", VantorGameType::Connect);
+  ASSERT_TRUE(p.game.StepUntil([&] { return p.Connector(1) && p.Connector(2); }, 600)) << p.game.Logs();
+  float started = p.game.On(1, [&] { return p.Connector(1)->timetmp; });
+  p.game.On(1, [&] { p.Connector(1)->SpawnwDelay = 2; });
+  p.game.On(2, [&] { p.Connector(2)->AutoSpawn = false; });
+
+  // Client 1 asks once its delay has passed, never before.
+  ASSERT_TRUE(p.game.StepUntil([&] { return p.Mine(1) != nullptr; }, 600)) << p.game.Logs();
+  EXPECT_GE(p.game.On(1, [] { return engine::Time::time(); }), started + 2);
+  EXPECT_EQ(p.game[0].log().Count("Spawn player "), 2u) << "the host and client 1";
+
+  // Client 2 told who it is but asks for nothing until told to.
+  p.game.devices().Step(300);
+  EXPECT_EQ(p.Mine(2), nullptr);
+  ASSERT_NE(p.Connector(2), nullptr);
+  std::string id2 = p.game.On(2, [&] { return p.Connector(2)->ConnectID.get(); });
+  EXPECT_TRUE(p.game[0].log().Contains(id2 + " has connect to the server"));
+  EXPECT_EQ(p.game[0].log().Count("Spawn player "), 2u);
+  p.game.On(2, [&] { p.Connector(2)->RequestSpawnWithTeam("red", 1); });
+  ASSERT_TRUE(p.game.StepUntil([&] { return p.HostCopyOf(2) != nullptr; }, 120)) << p.game.Logs();
+  EXPECT_EQ(p.HostCopyOf(2)->transform().position(), kMarkers[1]);
+  EXPECT_EQ(p.HostCopyOf(2)->Team.get(), "red");
+}
+
+// --- spawn points --------------------------------------------------------------------------------
+
+TEST(SpawnPoints, ValidIndexInSceneOrderOtherwiseARandomMarkerOrTheOrigin) {
+  support::Devices devices(1);
+  engine::World::Scope scope(devices[0]);
+  PlayerManager* manager = engine::CreateObject("Players")->AddComponent<PlayerManager>();
+  EXPECT_EQ(manager->FindASpawnPoint(-1), Vec3(0)) << "no markers: the origin";
+  EXPECT_EQ(manager->FindASpawnPoint(0), Vec3(0));
+  for (Vec3 at : kMarkers) {
+    GameObject* marker = engine::CreateObject("Marker");
+    marker->transform().SetPosition(at);
+    marker->AddComponent<game::PlayerSpawner>();
+  }
+  struct Case {
+    int spawner;
+    int expected;  // -1: any marker
+  };
+  for (Case c : {Case{0, 0}, Case{1, 1}, Case{2, 2}, Case{-1, -1}, Case{3, -1}, Case{99, -1}, Case{-7, -1}}) {
+    SCOPED_TRACE(c.spawner);
+    Vec3 at = manager->FindASpawnPoint(c.spawner);
+    if (c.expected >= 0)
+      EXPECT_EQ(at, kMarkers[c.expected]);
+    else
+      EXPECT_TRUE(AtAMarker(at));
+  }
+  // Out of range picks among all of them.
+  std::set<float> seen;
+  for (int i = 0; i < 200; ++i) seen.insert(manager->FindASpawnPoint(-1).x);
+  EXPECT_EQ(seen.size(), 3u);
+}
+
+TEST(SpawnPoints, AMarkerAreaPointStandsOnTheGroundOrStaysPut) {
+  support::Devices devices(1);
+  engine::World::Scope scope(devices[0]);
+  GameObject* marker = engine::CreateObject("Marker");
+  marker->transform().SetPosition({5, 50, 5});
+  marker->transform().SetLocalScale({4, 1, 3});
+  auto* spawner = marker->AddComponent<game::PlayerSpawner>();
+  for (int i = 0; i < 100; ++i) {
+    Vec3 p = spawner->SpawnPoint();
+    EXPECT_EQ(p.y, 50) << "nothing below: the point itself";
+    EXPECT_TRUE(p.x >= 3 && p.x < 7 && p.z >= 4 && p.z < 6) << p.x << "," << p.z;
+    EXPECT_EQ(p.x, std::floor(p.x));
+  }
+}
+
+TEST(SpectatorCamera, FollowsTheObjectItWatchesFromItsOffset) {
+  support::Devices devices(1);
+  engine::World::Scope scope(devices[0]);
+  GameObject* eye = engine::CreateObject("Spectre");
+  auto* camera = eye->AddComponent<engine::Camera>();
+  camera->SetEnabled(false);
+  eye->AddComponent<engine::AudioListener>();
+  auto* spectre = eye->AddComponent<game::SpectreCamera>();
+  EXPECT_FALSE(spectre->audioList->enabled()) << "the listener follows the camera";
+  devices.Step();
+  EXPECT_EQ(spectre->LookAtPosition, Vec3(0, 0, 10)) << "ten units ahead at the start";
+  EXPECT_FALSE(spectre->lookAtSomething);
+
+  GameObject* body = engine::CreateObject("Body");
+  body->transform().SetPosition({5, 0, 5});
+  spectre->LookingAtObject(body);
+  spectre->Active(true);
+  devices.Step();
+  EXPECT_TRUE(camera->enabled());
+  EXPECT_TRUE(spectre->audioList->enabled());
+  EXPECT_TRUE(spectre->lookAtSomething);
+  EXPECT_EQ(eye->transform().position(), Vec3(5, 2, 8));
+  for (int i = 0; i < 120; ++i) devices.Step();
+  EXPECT_GT(glm::dot(eye->transform().forward(), engine::math::Normalized(Vec3(0, -2, -3))), 0.99f);
+  engine::Destroy(body);
+  devices.Step(2);
+  EXPECT_FALSE(spectre->lookAtSomething);
+}
+
+// --- what the host refuses -----------------------------------------------------------------------
+
+TEST(ConnectorChecks, TheHostTrustsNoIDOrCharacterAClientClaims) {
+  Players p;
+  p.Join(0);
+  p.game.StartGame(1, "arena", VantorGameType::Connect);
+  ASSERT_TRUE(p.game.StepUntil([&] { return p.Connector(1) != nullptr; }, 600)) << p.game.Logs();
+  PlayerConnector* connector = p.Connector(1);
+  p.game.On(1, [&] { connector->AutoSpawn = false; });
+  ASSERT_TRUE(p.game.StepUntil([&] { return p.Mine(0) != nullptr; }, 600)) << p.game.Logs();
+  const uint32_t connectorId = p.game.On(1, [&] { return connector->netId(); });
+  const std::string own = std::to_string(connectorId);
+  ASSERT_TRUE(p.game.StepUntil([&] { return p.game[0].log().Contains(own + " has connect to the server"); }, 60));
+
+  // Claiming the host's ID: the server keeps the connection's own.
+  p.game.On(1, [&] { connector->Cmd<&PlayerConnector::CmdTellServerMyInfo>(std::string("1"), std::string("Bo"),
+                                                                             std::string(""), std::string("x")); });
+  p.game.devices().Step(5);
+  EXPECT_TRUE(p.game[0].log().Contains("CmdTellServerMyInfo: connection ID 1 ignored, the connection is " + own));
+  PlayerConnector* onHost = p.game.On(0, [&] {
+    return p.game.net(0).FindLocalObject(connectorId)->gameObject().GetComponent<PlayerConnector>();
+  });
+  EXPECT_EQ(onHost->ConnectID.get(), own);
+
+  // Naming the host's character as its own: refused.
+  auto hostCharacter = engine::Ref<GameObject>(&p.Mine(0)->gameObject());
+  uint32_t hostCharacterId = p.Mine(0)->netId();
+  p.game.On(1, [&] {
+    connector->Cmd<&PlayerConnector::CmdTellServerMyCharacter>(
+        engine::Ref<GameObject>(&p.CopyOn(1, hostCharacterId)->gameObject()));
+  });
+  p.game.devices().Step(5);
+  EXPECT_FALSE(onHost->PlayingCharacter.get());
+  EXPECT_TRUE(p.game[0].log().Contains("CmdTellServerMyCharacter: refused"));
+
+  // Two spawn requests with a forged ID in one breath: one character, with the real ID.
+  p.game.On(1, [&] {
+    for (int i = 0; i < 2; ++i)
+      connector->Cmd<&PlayerConnector::CmdRequestSpawnPlayer>(Vec3(0), std::string("1"), std::string("U1"),
+                                                              std::string("Bo"), 0, std::string("K1"), 0);
+  });
+  ASSERT_TRUE(p.game.StepUntil([&] { return p.Mine(1) != nullptr; }, 120)) << p.game.Logs();
+  p.game.devices().Step(5);
+  EXPECT_EQ(p.HostCopyOf(1)->ID.get(), own);
+  EXPECT_EQ(p.game[0].log().Count("Spawn player "), 2u) << "the host's and one for client 1";
+  int owned = p.game.On(0, [&] {
+    int count = 0;
+    int connection = p.HostCopyOf(1)->identity()->connectionToClient();
+    for (CharacterSystem* c : p.game[0].FindObjectsOfType<CharacterSystem>())
+      count += c->identity()->connectionToClient() == connection;
+    return count;
+  });
+  EXPECT_EQ(owned, 1);
+  (void)hostCharacter;
+}
+
+// --- the local watch -----------------------------------------------------------------------------
+
+TEST(LocalWatch, SavesEveryIntervalOnlyAfterTheRecordCameBackAndNeverWhileDead) {
+  Players p;
+  // The host already keeps client 1's record: hurt, hungry, elsewhere.
+  p.game.On(0, [&] {
+    game::PlayerSaveData old;
+    old.UID = "U1";
+    old.PlayerName = "Bo";
+    old.CharacterKey = "K1";
+    old.Position = "4,0,6";
+    old.Health = 40;
+    old.Food = 20;
+    old.Water = 30;
+    old.LevelName = "arena";
+    // Written as the level would, under the arena's record key.
+    engine::Settings::SetString("PLAYER_" + Players::RecordKey(1), old.UID);
+    engine::Settings::SetString("NAME_" + Players::RecordKey(1), old.PlayerName);
+    engine::Settings::SetString("CHARACTERKEY_" + Players::RecordKey(1), old.CharacterKey);
+    engine::Settings::SetString("POS" + Players::RecordKey(1), old.Position);
+    engine::Settings::SetInt("HEALTH" + Players::RecordKey(1), old.Health);
+    engine::Settings::SetInt("FOOD" + Players::RecordKey(1), old.Food);
+    engine::Settings::SetInt("WATER" + Players::RecordKey(1), old.Water);
+  });
+  p.Join(1);
+  // Until the record came back the stored health stays 40; then the host's copy takes it.
+  bool overwritten = false;
+  ASSERT_TRUE(p.game.StepUntil(
+      [&] {
+        if (p.game.On(0, [&] { return engine::Settings::GetInt("HEALTH" + Players::RecordKey(1)); }) != 40)
+          overwritten = true;
+        return p.Mine(1) && p.players(1)->recordLoaded();
+      },
+      600))
+      << p.game.Logs();
+  EXPECT_FALSE(overwritten) << "a save came before the record was applied";
+  ASSERT_TRUE(p.game.StepUntil([&] { return p.HostCopyOf(1)->HP.get() == 40; }, 60)) << "the host applies health";
+  ASSERT_TRUE(p.game.StepUntil([&] { return p.Mine(1)->HP.get() == 40; }, 60)) << "and the client follows";
+  EXPECT_EQ(p.Mine(1)->transform().position(), Vec3(4, 0, 6));
+
+  // Moving every frame, every save stores a new position: one per second.
+  std::set<std::string> positions;
+  for (int frame = 0; frame < 210; ++frame) {  // 3.5 s
+    p.game.On(1, [&] { p.Mine(1)->transform().SetPosition(Vec3(float(frame), 0, 0)); });
+    p.game.devices().Step();
+    positions.insert(p.Stored(0, "POS" + Players::RecordKey(1)));
+  }
+  positions.erase("4,0,6");
+  EXPECT_EQ(positions.size(), 3u);
+  EXPECT_EQ(p.game.On(0, [&] { return engine::Settings::GetInt("HEALTH" + Players::RecordKey(1)); }), 40);
+
+  // Dead: nothing is saved.
+  p.game.On(0, [&] { p.HostCopyOf(1)->HP = 0; });
+  ASSERT_TRUE(p.game.StepUntil([&] { return !p.Mine(1)->IsAlive; }, 60));
+  std::string lastSaved = p.Stored(0, "POS" + Players::RecordKey(1));
+  for (int frame = 0; frame < 180; ++frame) {
+    p.game.On(1, [&] { p.Mine(1)->transform().SetPosition(Vec3(-float(frame), 0, 0)); });
+    p.game.devices().Step();
+  }
+  EXPECT_EQ(p.Stored(0, "POS" + Players::RecordKey(1)), lastSaved);
+}
+
+TEST(LocalWatch, RespawnsOnceAfterTheDelayWithTheSpectatorWatchingMeanwhile) {
+  Players p;
+  p.Join(1);
+  ASSERT_TRUE(p.game.StepUntil([&] { return p.EveryoneHasACharacter(2) && p.players(1)->recordLoaded(); }, 600))
+      << p.game.Logs();
+  p.game.On(1, [&] { p.players(1)->AutoRespawn = true; });
+  auto spectre = [&] { return p.game.On(1, [&] { return p.players(1)->Spectre.get(); }); };
+  ASSERT_TRUE(p.game.StepUntil([&] { return spectre() != nullptr; }, 10));
+  auto spectreOn = [&] { return spectre()->gameObject().GetComponent<engine::Camera>()->enabled(); };
+  auto panelShown = [&] {
+    return p.game.On(1, [&] { return p.players(1)->Loading->activeSelf(); });
+  };
+  EXPECT_FALSE(spectreOn());
+  EXPECT_TRUE(p.Mine(1)->spectreThis);
+
+  p.game.On(0, [&] { p.HostCopyOf(1)->HP = -5; });
+  ASSERT_TRUE(p.game.StepUntil([&] { return !p.Mine(1)->IsAlive; }, 60));
+  p.game.devices().Step();
+  EXPECT_TRUE(spectreOn());
+  EXPECT_TRUE(panelShown());
+  int died = p.game.devices().rounds();
+
+  ASSERT_TRUE(p.game.StepUntil([&] { return p.Mine(1)->IsAlive; }, 300)) << p.game.Logs();
+  EXPECT_GE(p.game.devices().rounds(), died + 55) << "about a second of frames: " << p.game.devices().rounds() - died
+                                                 << " HP " << p.Mine(1)->HP.get();
+  p.game.devices().Step(30);
+  EXPECT_FALSE(spectreOn());
+  EXPECT_FALSE(panelShown());
+  EXPECT_EQ(p.HostCopyOf(1)->HP.get(), p.HostCopyOf(1)->HPmax.get());
+  EXPECT_EQ(p.game[1].log().Count("RPC respawn"), 1u) << "one request, one respawn";
+  EXPECT_EQ(p.game[0].log().Count("CmdRespawn ignored"), 0u);
+
+  // With the panel switched off a dead character shows none.
+  p.game.On(1, [&] {
+    p.players(1)->AskForRespawn = false;
+    p.players(1)->AutoRespawn = false;
+  });
+  p.game.On(0, [&] { p.HostCopyOf(1)->HP = 0; });
+  ASSERT_TRUE(p.game.StepUntil([&] { return !p.Mine(1)->IsAlive; }, 60));
+  p.game.devices().Step(5);
+  EXPECT_FALSE(panelShown());
+  p.game.On(1, [&] { p.players(1)->Respawn(2); });
+  ASSERT_TRUE(p.game.StepUntil([&] { return p.HostCopyOf(1)->IsAlive; }, 60));
+  EXPECT_EQ(p.HostCopyOf(1)->transform().position(), kMarkers[2]);
+}
+
+// --- save records on the host --------------------------------------------------------------------
+
+TEST(SaveChecks, TheHostRefusesRecordsOfOtherPlayersAndSavesOfTheDead) {
+  Players p;
+  p.Join(2);
+  ASSERT_TRUE(p.game.StepUntil([&] { return p.EveryoneHasACharacter(); }, 600)) << p.game.Logs();
+  ASSERT_TRUE(p.game.StepUntil([&] { return p.players(1)->recordLoaded() && p.players(2)->recordLoaded(); }, 120));
+  auto saveAs = [&](int device, const std::string& text) {
+    p.game.On(device, [&] { p.Mine(device)->Cmd<&CharacterSystem::CmdSaveCharacterData>(text); });
+    p.game.devices().Step(5);
+  };
+  // Client 2 writes a record naming client 1, and one under its own ID with client 1's key.
+  saveAs(2, "U1^Bo^^^0^1,1,1^arena^1^1^1^K1");
+  saveAs(2, "U2^Cy^^^0^1,1,1^arena^1^1^1^K1");
+  EXPECT_NE(p.Stored(0, "POS" + Players::RecordKey(1)), "1,1,1");
+  EXPECT_EQ(p.Stored(0, "PLAYER_U2_arena_K1_Cy"), "");
+  EXPECT_EQ(p.game[0].log().Count("Save text refused: it names another player"), 2u);
+
+  // Its own record is fine.
+  saveAs(2, "U2^Cy^^^0^2,2,2^arena^5^5^5^K2");
+  EXPECT_EQ(p.Stored(0, "POS" + Players::RecordKey(2)), "2,2,2");
+
+  // Asking for client 1's record yields nothing.
+  int loadedBefore = p.game.On(2, [&] { return int(p.Mine(2)->transform().position().x); });
+  p.game.On(2, [&] {
+    p.Mine(2)->Cmd<&CharacterSystem::CmdGetSaveData>(Players::RecordKey(1));
+  });
+  p.game.devices().Step(10);
+  EXPECT_TRUE(p.game[0].log().Contains("refused"));
+  // Nor a record of its own user under another character.
+  p.game.On(2, [&] {
+    p.Mine(2)->Cmd<&CharacterSystem::CmdGetSaveData>(std::string("U2_arena_K1_Cy"));
+  });
+  p.game.devices().Step(10);
+  EXPECT_TRUE(p.game[0].log().Contains("Record request refused: it is not the record of U2"));
+  EXPECT_EQ(int(p.Mine(2)->transform().position().x), loadedBefore);
+
+  // A dead character's save is ignored.
+  p.game.On(0, [&] { p.HostCopyOf(2)->HP = 0; });
+  ASSERT_TRUE(p.game.StepUntil([&] { return !p.Mine(2)->IsAlive; }, 60));
+  saveAs(2, "U2^Cy^^^0^3,3,3^arena^5^5^5^K2");
+  EXPECT_EQ(p.Stored(0, "POS" + Players::RecordKey(2)), "2,2,2");
+  EXPECT_TRUE(p.game[0].log().Contains("Save from a dead character ignored"));
+  // Nor does loading its record bring it back.
+  p.game.On(2, [&] { p.Mine(2)->Cmd<&CharacterSystem::CmdGetSaveData>(Players::RecordKey(2)); });
+  p.game.devices().Step(10);
+  EXPECT_FALSE(p.HostCopyOf(2)->IsAlive);
+  EXPECT_EQ(p.HostCopyOf(2)->HP.get(), 0);
+}
+
+// --- the ammunition gift ------------------------------------------------------------------------
+
+// The pointer belongs to whoever sits at the device: a player joining from elsewhere does not
+// take it from the host's player, who may be in a menu.
+TEST(PointerLock, OnlyTheHostsOwnCharacterLocksTheHostsPointer) {
+  Players p;
+  p.Join(0);
+  ASSERT_TRUE(p.game.StepUntil([&] { return p.Mine(0) != nullptr; }, 600)) << p.game.Logs();
+  EXPECT_TRUE(p.game.On(0, [] { return game::MouseLock::MouseLocked(); })) << "the host's own character locks it";
+  p.game.On(0, [] { game::MouseLock::SetMouseLocked(false); });  // the host's player opens a menu
+  p.game.StartGame(1, "arena", VantorGameType::Connect);
+  ASSERT_TRUE(p.game.StepUntil([&] { return p.Mine(1) && p.HostCopyOf(1); }, 600)) << p.game.Logs();
+  p.game.devices().Step(5);
+  EXPECT_FALSE(p.game.On(0, [] { return game::MouseLock::MouseLocked(); })) << "a joiner's character took the host's pointer";
+}
+
+TEST(AmmunitionGift, GoesToTheLocalPlayersOwnCharacterOnEveryDevice) {
+  Players p;
+  p.Join(2);
+  ASSERT_TRUE(p.game.StepUntil([&] { return p.EveryoneHasACharacter(); }, 600)) << p.game.Logs();
+  ASSERT_TRUE(p.game.StepUntil([&] { return p.players(1)->recordLoaded() && p.players(0)->recordLoaded(); }, 120));
+  auto count = [&](int device, const char* name) {
+    return p.game.On(device, [&] {
+      game::ItemManager* catalog = Vantor::itemManager();
+      return p.Mine(device)->inventory->GetItemNum(catalog->GetItem(catalog->GetIndexByName(name)));
+    });
+  };
+  int ammoBefore[3];
+  for (int d = 0; d < 3; ++d) ammoBefore[d] = count(d, "Ammo");
+
+  // The offer stands for a joined client's player too, every two minutes; taking it fills that
+  // player's inventory.
+  EXPECT_FALSE(p.game.On(1, [&] { return p.players(1)->Puse->activeSelf(); }));
+  p.game.On(1, [&] { p.players(1)->time -= PlayerManager::kGiftInterval; });
+  p.game.devices().Step(2);
+  EXPECT_TRUE(p.game.On(1, [&] { return p.players(1)->Puse->activeSelf(); }));
+  p.game.On(1, [&] { p.players(1)->GiftAMMO(); });
+  p.game.devices().Step(5);
+  EXPECT_EQ(count(1, "Ammo"), ammoBefore[1] + 1);
+  EXPECT_EQ(count(1, "Bandage") > 0, true);
+  EXPECT_FALSE(p.game.On(1, [&] { return p.players(1)->Puse->activeSelf(); }));
+
+  // The host's gift is the host's, not that of the player it made last.
+  ASSERT_EQ(p.players(0)->CurrPlayer.get(), p.HostCopyOf(2));
+  p.game.On(0, [&] { p.players(0)->GiftAMMO(); });
+  p.game.devices().Step(5);
+  EXPECT_EQ(count(0, "Ammo"), ammoBefore[0] + 1);
+  EXPECT_EQ(count(2, "Ammo"), ammoBefore[2]);
+}
+
+// --- the player templates ------------------------------------------------------------------------
+
+TEST(PlayerTemplates, LoadWithTheirBodyPartsHandAndDeadBodies) {
+  support::Devices devices(1);
+  engine::World::Scope scope(devices[0]);
+  for (const char* preset : {"templates/PlayerA", "templates/PlayerB"}) {
+    SCOPED_TRACE(preset);
+    std::string error;
+    engine::Prefab prefab = devices[0].assets().LoadTemplate(preset, error);
+    ASSERT_TRUE(prefab) << error;
+    GameObject* player = engine::Instantiate(prefab, Vec3(0), engine::math::Identity());
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->tag(), "Player");
+    auto* character = player->GetComponent<CharacterSystem>();
+    ASSERT_NE(character, nullptr);
+    EXPECT_TRUE(character->DeadReplacement);
+    for (const char* part : {"Body/Head", "Body/Torso", "Body/ArmL", "Body/ArmR", "Body/LegL", "Body/LegR"}) {
+      GameObject* found = player->Find(part);
+      ASSERT_NE(found, nullptr) << part;
+      EXPECT_NE(found->GetComponent<engine::MeshRenderer>(), nullptr) << part;
+    }
+    GameObject* hand = player->Find("FPSView/Hand");
+    ASSERT_NE(hand, nullptr);
+    EXPECT_EQ(hand->tag(), "Mao");
+    ASSERT_NE(hand->GetComponent<engine::Collider>(), nullptr);
+    EXPECT_TRUE(hand->GetComponent<engine::Collider>()->isTrigger);
+    ASSERT_NE(player->Find("FPSView/Camera"), nullptr);
+    EXPECT_NE(player->Find("FPSView/Camera")->GetComponent<engine::Camera>(), nullptr);
+    // The dead body has the parts the pose is copied by.
+    GameObject* body = engine::Instantiate(character->DeadReplacement, Vec3(0), engine::math::Identity());
+    ASSERT_NE(body, nullptr);
+    EXPECT_NE(body->Find("Body/Head"), nullptr);
+  }
+}
+
+}  // namespace
