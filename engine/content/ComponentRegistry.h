@@ -109,10 +109,11 @@ class ClassBuilder {
   //   c.Command<&Car::CmdSteer>("CmdSteer");          runs on the server, sent by the owner
   //   c.ClientRpc<&Car::RpcHorn>("RpcHorn");          runs on every client, the host's too
   //   c.TargetRpc<&Car::TargetFuel>("TargetFuel");    runs on the owning client only
+  // How each travels is declared beside it in its class's header (engine::net::kDeliveryOf).
   template <auto Method>
   ClassBuilder& Command(std::string name);
   template <auto Method>
-  ClassBuilder& ClientRpc(std::string name, bool coalesce = false);
+  ClassBuilder& ClientRpc(std::string name);
   template <auto Method>
   ClassBuilder& TargetRpc(std::string name);
 
@@ -152,7 +153,7 @@ class ClassBuilder {
  private:
   ComponentClass& cls_;
   template <auto Method>
-  ClassBuilder& AddNetMethod(std::string name, int kind, bool coalesce);
+  ClassBuilder& AddNetMethod(std::string name, int kind);
 };
 
 class ComponentRegistry {

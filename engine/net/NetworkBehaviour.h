@@ -23,6 +23,11 @@
 //                               sent to the server, which runs it only if this client owns the object
 //   Rpc<&Car::RpcHorn>()        server only: runs on every ready client, and on the host's own client
 //   Target<&Car::TargetFuel>(3) server only: runs on the owner's client (at once when that is the host)
+//
+// Every command and call travels reliably, in order, on channel 0, unless the class's header
+// says otherwise beside the call, after the class:
+//   template <> inline constexpr engine::net::Delivery engine::net::kDeliveryOf<&Car::RpcSpeed> =
+//       engine::net::Delivery::Latest;
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -45,12 +50,22 @@ class SyncVar;
 
 enum class NetMethodKind { Command = 0, ClientRpc = 1, TargetRpc = 2 };
 
+// How a command or call travels.
+enum class Delivery {
+  Reliable,  // channel 0, reliable and ordered: every call arrives, in the order made
+  Latest,    // calls on all clients only: per send interval just the newest arguments of each
+             // object, on channel 1 (unreliable, sequenced); a pose, which a newer one replaces
+};
+// A call's delivery, declared in its class's header (see above); Reliable unless it says so.
+template <auto Method>
+inline constexpr Delivery kDeliveryOf = Delivery::Reliable;
+
 struct NetMethod {
   uint32_t id = 0;  // a hash of "Class.Method", the same in every build of the game
   std::string name;
   std::string className;
   NetMethodKind kind = NetMethodKind::Command;
-  bool coalesce = false;  // only the newest call per send interval matters (a pose)
+  bool coalesce = false;  // Delivery::Latest: only the newest call per send interval matters
   // Reads the arguments and calls; false when they are malformed or the component is of
   // another class (nothing was called).
   std::function<bool(Component&, NetReader&)> invoke;
@@ -309,7 +324,8 @@ namespace engine {
 
 template <class T>
 template <auto Method>
-ClassBuilder<T>& ClassBuilder<T>::AddNetMethod(std::string name, int kind, bool coalesce) {
+ClassBuilder<T>& ClassBuilder<T>::AddNetMethod(std::string name, int kind) {
+  constexpr bool latest = net::kDeliveryOf<Method> == net::Delivery::Latest;
   using Traits = net::detail::MemberTraits<decltype(Method)>;
   using Args = typename Traits::Args;
   using C = typename Traits::Class;
@@ -318,7 +334,7 @@ ClassBuilder<T>& ClassBuilder<T>::AddNetMethod(std::string name, int kind, bool 
   method.name = std::move(name);
   method.id = net::detail::HashName(method.className + "." + method.name);
   method.kind = net::NetMethodKind(kind);
-  method.coalesce = coalesce;
+  method.coalesce = latest;
   method.invoke = [](Component& c, net::NetReader& r) {
     C* self = dynamic_cast<C*>(&c);
     if (!self) return false;
@@ -336,17 +352,19 @@ ClassBuilder<T>& ClassBuilder<T>::AddNetMethod(std::string name, int kind, bool 
 template <class T>
 template <auto Method>
 ClassBuilder<T>& ClassBuilder<T>::Command(std::string name) {
-  return AddNetMethod<Method>(std::move(name), int(net::NetMethodKind::Command), false);
+  static_assert(net::kDeliveryOf<Method> == net::Delivery::Reliable, "commands travel reliably");
+  return AddNetMethod<Method>(std::move(name), int(net::NetMethodKind::Command));
 }
 template <class T>
 template <auto Method>
-ClassBuilder<T>& ClassBuilder<T>::ClientRpc(std::string name, bool coalesce) {
-  return AddNetMethod<Method>(std::move(name), int(net::NetMethodKind::ClientRpc), coalesce);
+ClassBuilder<T>& ClassBuilder<T>::ClientRpc(std::string name) {
+  return AddNetMethod<Method>(std::move(name), int(net::NetMethodKind::ClientRpc));
 }
 template <class T>
 template <auto Method>
 ClassBuilder<T>& ClassBuilder<T>::TargetRpc(std::string name) {
-  return AddNetMethod<Method>(std::move(name), int(net::NetMethodKind::TargetRpc), false);
+  static_assert(net::kDeliveryOf<Method> == net::Delivery::Reliable, "calls on the owner travel reliably");
+  return AddNetMethod<Method>(std::move(name), int(net::NetMethodKind::TargetRpc));
 }
 
 }  // namespace engine

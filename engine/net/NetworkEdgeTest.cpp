@@ -222,9 +222,14 @@ class BigPose : public engine::net::NetworkBehaviour {
  public:
   void RpcBig(std::string s) { got = s.size(); }
   size_t got = 0;
-  static void Describe(engine::ClassBuilder<BigPose>& c) { c.ClientRpc<&BigPose::RpcBig>("RpcBig", true); }
+  static void Describe(engine::ClassBuilder<BigPose>& c);
 };
 VANTOR_COMPONENT(BigPose, engine::net::NetworkBehaviour);
+}  // namespace rv2
+template <>
+inline constexpr engine::net::Delivery engine::net::kDeliveryOf<&rv2::BigPose::RpcBig> = engine::net::Delivery::Latest;
+namespace rv2 {
+void BigPose::Describe(engine::ClassBuilder<BigPose>& c) { c.ClientRpc<&BigPose::RpcBig>("RpcBig"); }
 TEST(NetworkEdges, ACoalescedCallTooBigForADatagramStillArrives) {
   support::NetDevices net({2, false});
   support::WriteFile(net.assets() / "templates/Big.json",

@@ -469,8 +469,7 @@ void CharacterSystem::Describe(engine::ClassBuilder<CharacterSystem>& c) {
   c.Message("PickupItemBackpackCallback", &CharacterSystem::PickupItemBackpackCallback);
   // "PickupStockCallback" is answered once ItemStocker arrives.
   c.Command<&CharacterSystem::CmdUpdateTransform>("CmdUpdateTransform");
-  // Only the newest pose per send matters: coalesced, on the unreliable channel.
-  c.ClientRpc<&CharacterSystem::RpcUpdateTransform>("RpcUpdateTransform", true);
+  c.ClientRpc<&CharacterSystem::RpcUpdateTransform>("RpcUpdateTransform");
   c.Command<&CharacterSystem::CmdAttackAnimation>("CmdAttackAnimation");
   c.ClientRpc<&CharacterSystem::RpcAttackAnimation>("RpcAttackAnimation");
   c.Command<&CharacterSystem::CmdattackTo>("CmdattackTo");

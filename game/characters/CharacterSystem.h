@@ -187,3 +187,9 @@ class CharacterSystem : public DamageManager, public ControlledCharacter {
 };
 
 }  // namespace game
+
+// Only the newest pose of a send matters: the relay of a pose is coalesced per send interval, on
+// the unreliable channel. Every other command and call of the character travels reliably.
+template <>
+inline constexpr engine::net::Delivery engine::net::kDeliveryOf<&game::CharacterSystem::RpcUpdateTransform> =
+    engine::net::Delivery::Latest;

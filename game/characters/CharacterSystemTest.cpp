@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "engine/core/World.h"
+#include "engine/net/NetworkBehaviour.h"
 #include "game/control/CharacterMotor.h"
 #include "tests/support/CombatTestWorld.h"
 
@@ -25,6 +26,23 @@ using engine::Vec3;
 uint32_t ClientCharacter(CombatNet& net, Vec3 at = {0, 0, 0}) {
   int client = net.ConnectionOf(1);
   return net.Spawn(at, std::to_string(client), "red", client);
+}
+
+// What the header declares is what the wire does: the pose relay alone is coalesced and
+// unreliable; every other call of the character arrives, in order.
+TEST(CharacterCalls, TravelAsTheirDeclarationsSay) {
+  struct Case {
+    const char* name;
+    bool latest;
+  };
+  const Case cases[] = {{"RpcUpdateTransform", true}, {"CmdUpdateTransform", false}, {"RpcAttackAnimation", false},
+                        {"RpcdoDamage", false}, {"TargetReciveItem", false}, {"RpcGotMessage", false}};
+  for (const Case& c : cases) {
+    const engine::net::NetMethod* method =
+        engine::net::NetMethods::Instance().Find(engine::net::detail::HashName(std::string("CharacterSystem.") + c.name));
+    ASSERT_NE(method, nullptr) << c.name;
+    EXPECT_EQ(method->coalesce, c.latest) << c.name;
+  }
 }
 
 TEST(CharacterPose, RemoteCopiesHalveTheirDistanceToTheOwnersPoseEachFrameAndTheOwnerHearsNoEcho) {

@@ -14,7 +14,7 @@ void NetProbe::Describe(engine::ClassBuilder<NetProbe>& c) {
   c.Command<&NetProbe::CmdHit>("CmdHit");
   c.ClientRpc<&NetProbe::RpcShout>("RpcShout");
   c.TargetRpc<&NetProbe::TargetTell>("TargetTell");
-  c.ClientRpc<&NetProbe::RpcPose>("RpcPose", /*coalesce=*/true);
+  c.ClientRpc<&NetProbe::RpcPose>("RpcPose");
 }
 VANTOR_COMPONENT(NetProbe, engine::net::NetworkBehaviour);
 VANTOR_COMPONENT(NetProbeKind, NetProbe);

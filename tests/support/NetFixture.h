@@ -52,6 +52,15 @@ class NetProbe : public engine::net::NetworkBehaviour {
   static void Describe(engine::ClassBuilder<NetProbe>& c);
 };
 
+}  // namespace support
+
+// Only the newest pose of a send matters.
+template <>
+inline constexpr engine::net::Delivery engine::net::kDeliveryOf<&support::NetProbe::RpcPose> =
+    engine::net::Delivery::Latest;
+
+namespace support {
+
 // A derived kind: its field continues the numbering after the base's four.
 class NetProbeKind : public NetProbe {
  public:
