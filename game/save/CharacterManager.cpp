@@ -1,6 +1,7 @@
 #include "game/save/CharacterManager.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/World.h"
 #include "game/core/GameManager.h"
