@@ -10,6 +10,7 @@
 
 #include "engine/anim/AnimationLibrary.h"
 #include "engine/content/Assets.h"
+#include "engine/content/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"

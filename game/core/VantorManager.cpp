@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "engine/content/ComponentRegistry.h"
 #include "engine/core/World.h"
 #include "game/core/GameManager.h"
 #include "game/core/HubSystem.h"

@@ -2,7 +2,7 @@
 // ItemSticker: an attachment point on a character's body for one kind of model.
 // ItemEquipment: a model that attaches to a sticker; Action() plays its effect (the base
 // does nothing).
-#include "engine/content/ComponentRegistry.h"
+#include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "game/items/EquipType.h"
 

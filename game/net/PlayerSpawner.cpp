@@ -1,5 +1,6 @@
 #include "game/net/PlayerSpawner.h"
 
+#include "engine/content/ComponentRegistry.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/PhysicsSystem.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "engine/content/ComponentRegistry.h"
 #include "engine/core/World.h"
 #include "game/core/GameManager.h"
 #include "game/core/Vantor.h"

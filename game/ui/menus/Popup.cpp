@@ -1,5 +1,7 @@
 #include "game/ui/menus/Popup.h"
 
+#include "engine/content/ComponentRegistry.h"
+
 namespace game {
 
 VANTOR_COMPONENT(Popup, engine::Component);
