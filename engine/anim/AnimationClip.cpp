@@ -2,6 +2,7 @@
 #include "engine/anim/AnimationClip.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "engine/content/FieldCodec.h"
 

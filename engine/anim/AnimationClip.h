@@ -12,7 +12,7 @@
 // straight line and rotations take the shorter arc; before the first key and after the last
 // the end key holds.
 #include <map>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <vector>

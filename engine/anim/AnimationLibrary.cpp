@@ -2,6 +2,7 @@
 #include "engine/anim/AnimationLibrary.h"
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "engine/content/Assets.h"

@@ -33,7 +33,6 @@
 #include <vector>
 
 #include "engine/anim/AnimatorController.h"
-#include "engine/content/ComponentRegistry.h"
 #include "engine/content/FieldCodec.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"

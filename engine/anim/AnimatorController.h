@@ -23,7 +23,7 @@
 // of the form
 //   <file>: layer 'Base': state 'Idle': event 0: field 'time': what was wrong
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <variant>

@@ -1,6 +1,7 @@
 #include "engine/audio/AudioClip.h"
 
 #include <cstring>
+#include <nlohmann/json.hpp>
 
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/World.h"

@@ -7,7 +7,7 @@
 //   "clip": "sounds/Gunshot"    or    "clip": null
 #include <cstdint>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <span>
 #include <string>
 #include <vector>

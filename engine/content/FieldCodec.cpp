@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <nlohmann/json.hpp>
 
 namespace engine {
 
@@ -37,7 +38,74 @@ bool ReadFloats(const nlohmann::json& value, float* out, size_t count, FieldCont
   return true;
 }
 
+bool ReadInteger(const nlohmann::json& value, int64_t min, uint64_t max, uint64_t& out, FieldContext& ctx) {
+  if (value.is_number_unsigned()) {
+    auto v = value.get<uint64_t>();
+    if (v > max) return ctx.Fail("integer out of range");
+    out = v;
+    return true;
+  }
+  if (value.is_number_integer()) {
+    auto v = value.get<int64_t>();
+    if (v < min || (v > 0 && uint64_t(v) > max)) return ctx.Fail("integer out of range");
+    out = uint64_t(v);
+    return true;
+  }
+  if (value.is_number_float()) return ctx.Fail("expected an integer, found " + value.dump());
+  return ctx.Fail("expected an integer, found " + JsonKind(value));
+}
+
+bool ReadNumber(const nlohmann::json& value, double max, double& out, FieldContext& ctx) {
+  if (!value.is_number()) return ctx.Fail("expected a number, found " + JsonKind(value));
+  double v = value.get<double>();
+  if (!std::isfinite(v) || std::abs(v) > max) return ctx.Fail("expected a finite number within range");
+  out = v;
+  return true;
+}
+
+bool ReadPath(const nlohmann::json& value, std::optional<std::string>& path, FieldContext& ctx) {
+  if (value.is_null()) {
+    path.reset();
+    return true;
+  }
+  if (!value.is_string()) return ctx.Fail("expected a path or null, found " + JsonKind(value));
+  path = value.get<std::string>();
+  return true;
+}
+
+bool ReadListSize(const nlohmann::json& value, size_t& size, FieldContext& ctx) {
+  if (!value.is_array()) return ctx.Fail("expected a list, found " + JsonKind(value));
+  size = value.size();
+  return true;
+}
+
+const nlohmann::json& ListItem(const nlohmann::json& list, size_t i) { return list[i]; }
+
 }  // namespace detail
+
+bool FieldCodec<bool>::Read(const nlohmann::json& value, bool& out, FieldContext& ctx) {
+  if (!value.is_boolean()) return ctx.Fail("expected true or false, found " + detail::JsonKind(value));
+  out = value.get<bool>();
+  return true;
+}
+
+bool FieldCodec<std::string>::Read(const nlohmann::json& value, std::string& out, FieldContext& ctx) {
+  if (!value.is_string()) return ctx.Fail("expected a text, found " + detail::JsonKind(value));
+  out = value.get<std::string>();
+  return true;
+}
+
+bool FieldCodec<Prefab>::Read(const nlohmann::json& value, Prefab& out, FieldContext& ctx) {
+  if (value.is_null()) {
+    out = {};
+    return true;
+  }
+  if (!value.is_string()) return ctx.Fail("expected an asset name, found " + detail::JsonKind(value));
+  std::string error;
+  out = ctx.LoadPrefab(value.get<std::string>(), error);
+  if (!out) return ctx.Fail(error);
+  return true;
+}
 
 bool FieldCodec<Quat>::Read(const nlohmann::json& value, Quat& out, FieldContext& ctx) {
   if (value.is_object()) {

@@ -16,11 +16,16 @@
 //                                object's first component of type T
 //   Prefab                       another asset by name ("templates/items/Axe"), or null
 // A game type gains an authored form by specialising FieldCodec for it.
-#include <cmath>
+//
+// Only the forward declaration of nlohmann::json is needed here: the templates below hand the
+// value to the helpers in detail, defined in FieldCodec.cpp. A Read that looks inside the value
+// itself is declared in its header and defined in a .cpp that includes <nlohmann/json.hpp>.
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -76,9 +81,19 @@ class FieldContext {
   std::string error_;
 };
 
+// Each Read helper answers false after ctx.Fail says what was wrong.
 namespace detail {
 std::string JsonKind(const nlohmann::json& value);
 bool ReadFloats(const nlohmann::json& value, float* out, size_t count, FieldContext& ctx, const char* what);
+// An integer in [min, max]. `out` is its 64-bit pattern, so T(out) is the value for any integer T.
+bool ReadInteger(const nlohmann::json& value, int64_t min, uint64_t max, uint64_t& out, FieldContext& ctx);
+// A finite number no larger in size than `max`.
+bool ReadNumber(const nlohmann::json& value, double max, double& out, FieldContext& ctx);
+// A reference: a path, or null (`path` left empty).
+bool ReadPath(const nlohmann::json& value, std::optional<std::string>& path, FieldContext& ctx);
+// A list's length; ListItem(value, i) is its item i.
+bool ReadListSize(const nlohmann::json& value, size_t& size, FieldContext& ctx);
+const nlohmann::json& ListItem(const nlohmann::json& list, size_t i);
 }  // namespace detail
 
 template <class T, class Enable = void>
@@ -87,33 +102,19 @@ struct FieldCodec;  // no authored form: registering such a field fails to compi
 template <>
 struct FieldCodec<bool> {
   static const char* Name() { return "bool"; }
-  static bool Read(const nlohmann::json& value, bool& out, FieldContext& ctx) {
-    if (!value.is_boolean()) return ctx.Fail("expected true or false, found " + detail::JsonKind(value));
-    out = value.get<bool>();
-    return true;
-  }
+  static bool Read(const nlohmann::json& value, bool& out, FieldContext& ctx);
 };
 
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
   static const char* Name() { return "integer"; }
   static bool Read(const nlohmann::json& value, T& out, FieldContext& ctx) {
-    if (value.is_number_integer() || value.is_number_unsigned()) {
-      if (value.is_number_unsigned()) {
-        auto v = value.get<uint64_t>();
-        if (v > uint64_t(std::numeric_limits<T>::max())) return ctx.Fail("integer out of range");
-        out = T(v);
-        return true;
-      }
-      auto v = value.get<int64_t>();
-      if (v < int64_t(std::numeric_limits<T>::min()) ||
-          (v > 0 && uint64_t(v) > uint64_t(std::numeric_limits<T>::max())))
-        return ctx.Fail("integer out of range");
-      out = T(v);
-      return true;
-    }
-    if (value.is_number_float()) return ctx.Fail("expected an integer, found " + value.dump());
-    return ctx.Fail("expected an integer, found " + detail::JsonKind(value));
+    uint64_t bits = 0;
+    if (!detail::ReadInteger(value, int64_t(std::numeric_limits<T>::min()), uint64_t(std::numeric_limits<T>::max()),
+                             bits, ctx))
+      return false;
+    out = T(bits);
+    return true;
   }
 };
 
@@ -121,10 +122,8 @@ template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
   static const char* Name() { return "number"; }
   static bool Read(const nlohmann::json& value, T& out, FieldContext& ctx) {
-    if (!value.is_number()) return ctx.Fail("expected a number, found " + detail::JsonKind(value));
-    double v = value.get<double>();
-    if (!std::isfinite(v) || std::abs(v) > double(std::numeric_limits<T>::max()))
-      return ctx.Fail("expected a finite number within range");
+    double v = 0;
+    if (!detail::ReadNumber(value, double(std::numeric_limits<T>::max()), v, ctx)) return false;
     out = T(v);
     return true;
   }
@@ -144,11 +143,7 @@ struct FieldCodec<T, std::enable_if_t<std::is_enum_v<T>>> {
 template <>
 struct FieldCodec<std::string> {
   static const char* Name() { return "text"; }
-  static bool Read(const nlohmann::json& value, std::string& out, FieldContext& ctx) {
-    if (!value.is_string()) return ctx.Fail("expected a text, found " + detail::JsonKind(value));
-    out = value.get<std::string>();
-    return true;
-  }
+  static bool Read(const nlohmann::json& value, std::string& out, FieldContext& ctx);
 };
 
 template <>
@@ -194,32 +189,23 @@ struct FieldCodec<AnimationCurve> {
 template <>
 struct FieldCodec<Prefab> {
   static const char* Name() { return "asset"; }
-  static bool Read(const nlohmann::json& value, Prefab& out, FieldContext& ctx) {
-    if (value.is_null()) {
-      out = {};
-      return true;
-    }
-    if (!value.is_string()) return ctx.Fail("expected an asset name, found " + detail::JsonKind(value));
-    std::string error;
-    out = ctx.LoadPrefab(value.get<std::string>(), error);
-    if (!out) return ctx.Fail(error);
-    return true;
-  }
+  static bool Read(const nlohmann::json& value, Prefab& out, FieldContext& ctx);
 };
 
 template <class T>
 struct FieldCodec<Ref<T>> {
   static const char* Name() { return "reference"; }
   static bool Read(const nlohmann::json& value, Ref<T>& out, FieldContext& ctx) {
-    if (value.is_null()) {
+    std::optional<std::string> path;
+    if (!detail::ReadPath(value, path, ctx)) return false;
+    if (!path) {
       out = {};
       return true;
     }
-    if (!value.is_string()) return ctx.Fail("expected a path or null, found " + detail::JsonKind(value));
     if constexpr (std::is_same_v<T, GameObject>) {
-      ctx.DeferReference(value.get<std::string>(), nullptr, [&out](GameObject* o) { out = Ref<GameObject>(o); });
+      ctx.DeferReference(std::move(*path), nullptr, [&out](GameObject* o) { out = Ref<GameObject>(o); });
     } else {
-      ctx.DeferReference(value.get<std::string>(), &typeid(T), [&out](GameObject* o) { out = FindOn(o); });
+      ctx.DeferReference(std::move(*path), &typeid(T), [&out](GameObject* o) { out = FindOn(o); });
     }
     return true;
   }
@@ -232,12 +218,14 @@ template <class T>
 struct FieldCodec<std::vector<T>> {
   static const char* Name() { return "list"; }
   static bool Read(const nlohmann::json& value, std::vector<T>& out, FieldContext& ctx) {
-    if (!value.is_array()) return ctx.Fail("expected a list, found " + detail::JsonKind(value));
+    size_t size = 0;
+    if (!detail::ReadListSize(value, size, ctx)) return false;
     // Sized first: a deferred reference keeps the address of its element.
     out.clear();
-    out.resize(value.size());
-    for (size_t i = 0; i < value.size(); ++i)
-      if (!FieldCodec<T>::Read(value[i], out[i], ctx)) return ctx.Fail("item " + std::to_string(i) + ": " + ctx.error());
+    out.resize(size);
+    for (size_t i = 0; i < size; ++i)
+      if (!FieldCodec<T>::Read(detail::ListItem(value, i), out[i], ctx))
+        return ctx.Fail("item " + std::to_string(i) + ": " + ctx.error());
     return true;
   }
 };

@@ -44,6 +44,11 @@ class World;
 class Scene;
 class Collider;
 struct Collision;
+// What a component class's `static void Describe(ClassBuilder<T>& c)` fills in. Declared here so
+// a component's header needs no more; defined in engine/content/ComponentRegistry.h, which the
+// class's .cpp includes.
+template <class T>
+class ClassBuilder;
 
 // The per-frame callbacks a class declares for itself; the frame skips a component for the
 // phases its class leaves to Component's empty ones (most never update), so idle objects cost

@@ -59,20 +59,7 @@ KeyCode KeyFromName(std::string_view name);
 template <>
 struct FieldCodec<KeyCode> {
   static const char* Name() { return "key"; }
-  static bool Read(const nlohmann::json& value, KeyCode& out, FieldContext& ctx) {
-    if (value.is_string()) {
-      const std::string name = value.get<std::string>();
-      KeyCode key = KeyFromName(name);
-      if (key == KeyCode::None && name != "None") return ctx.Fail("unknown key \"" + name + "\"");
-      out = key;
-      return true;
-    }
-    int number = 0;
-    if (!FieldCodec<int>::Read(value, number, ctx)) return false;
-    if (number < 0 || number >= kKeyCodeCount) return ctx.Fail("no key has the number " + std::to_string(number));
-    out = static_cast<KeyCode>(number);
-    return true;
-  }
+  static bool Read(const nlohmann::json& value, KeyCode& out, FieldContext& ctx);
 };
 // The key an SDL key event names (layout-aware), or None for keys the game does not know.
 KeyCode KeyFromSdl(const SDL_Keysym& keysym);

@@ -235,6 +235,21 @@ KeyCode KeyFromName(std::string_view name) {
   return i > 0 ? static_cast<KeyCode>(i) : KeyCode::None;
 }
 
+bool FieldCodec<KeyCode>::Read(const nlohmann::json& value, KeyCode& out, FieldContext& ctx) {
+  if (value.is_string()) {
+    const std::string name = value.get<std::string>();
+    KeyCode key = KeyFromName(name);
+    if (key == KeyCode::None && name != "None") return ctx.Fail("unknown key \"" + name + "\"");
+    out = key;
+    return true;
+  }
+  int number = 0;
+  if (!FieldCodec<int>::Read(value, number, ctx)) return false;
+  if (number < 0 || number >= kKeyCodeCount) return ctx.Fail("no key has the number " + std::to_string(number));
+  out = static_cast<KeyCode>(number);
+  return true;
+}
+
 InputBindings InputBindings::Defaults() {
   using K = KeyCode;
   using P = PadButton;

@@ -1,5 +1,6 @@
 // The bindings file: the game's own file, and what a broken one is told.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/input/Input.h"
 #include "tests/support/Devices.h"

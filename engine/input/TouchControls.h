@@ -18,7 +18,6 @@
 
 #include <glm/vec2.hpp>
 
-#include "engine/content/ComponentRegistry.h"
 #include "engine/core/Component.h"
 #include "engine/gui/Painter.h"
 #include "engine/input/Input.h"

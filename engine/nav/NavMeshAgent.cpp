@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/content/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"

@@ -7,7 +7,6 @@
 // (answers true, pathPending), and the agent joins the crowd and sets off once the navmesh arrives.
 #include <cstdint>
 
-#include "engine/content/ComponentRegistry.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 

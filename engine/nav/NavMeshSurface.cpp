@@ -1,5 +1,6 @@
 #include "engine/nav/NavMeshSurface.h"
 
+#include "engine/content/ComponentRegistry.h"
 #include "engine/core/World.h"
 #include "engine/nav/NavSystem.h"
 

@@ -8,7 +8,6 @@
 // loads rebuilds for each new level; a destroyed surface takes its navmesh with it.
 #include <cstdint>
 
-#include "engine/content/ComponentRegistry.h"
 #include "engine/core/Component.h"
 #include "engine/nav/NavMeshBuilder.h"
 

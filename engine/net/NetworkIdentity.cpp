@@ -1,5 +1,6 @@
 #include "engine/net/NetworkIdentity.h"
 
+#include "engine/content/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/net/NetworkBehaviour.h"

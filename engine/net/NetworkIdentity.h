@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/ComponentRegistry.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 

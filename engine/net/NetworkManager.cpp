@@ -1,6 +1,7 @@
 #include "engine/net/NetworkManager.h"
 
 #include "engine/content/Assets.h"
+#include "engine/content/ComponentRegistry.h"
 #include "engine/core/World.h"
 
 namespace engine::net {

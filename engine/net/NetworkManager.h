@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/ComponentRegistry.h"
 #include "engine/content/FieldCodec.h"
 #include "engine/core/Component.h"
 #include "engine/net/NetworkSystem.h"

@@ -1,5 +1,6 @@
 // The authored fields of the physics components, as a scene file sets them.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "tests/support/FieldReading.h"
 

@@ -1,5 +1,6 @@
 // The built-in primitives and the mesh file format.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <map>

@@ -1,6 +1,7 @@
 // The drawn ground and its trees: heights that agree with the collision ground, the tree array
 // replaced whole, and the authored forms of the render components.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <functional>
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/content/ComponentRegistry.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // CameraSwing: rocks its object gently, by Speed × sin(game clock) degrees each frame.
-#include "engine/content/ComponentRegistry.h"
+#include "engine/core/Component.h"
 #include "engine/core/Math.h"
 
 namespace game {

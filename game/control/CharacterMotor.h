@@ -16,7 +16,7 @@
 // jumping; ground contacts; the platform-velocity routine; queries.
 #include <limits>
 
-#include "engine/content/ComponentRegistry.h"
+#include "engine/content/FieldCodec.h"
 #include "engine/core/Curve.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"

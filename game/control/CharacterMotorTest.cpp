@@ -1,5 +1,6 @@
 // The motor on real physics: speeds, jumps, falls, slopes, the jump buffer, ladders and platforms.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 

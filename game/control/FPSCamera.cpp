@@ -1,5 +1,7 @@
 #include "game/control/FPSCamera.h"
 
+#include "engine/content/ComponentRegistry.h"
+
 namespace game {
 
 void FPSCamera::Describe(engine::ClassBuilder<FPSCamera>& c) {

@@ -1,7 +1,7 @@
 #pragma once
 // FPSCamera: marks the first-person view of a character: the camera the player sees through and
 // the object holding the first-person item models. It has no behaviour of its own.
-#include "engine/content/ComponentRegistry.h"
+#include "engine/core/Ref.h"
 #include "engine/render/Camera.h"
 
 namespace game {

@@ -7,8 +7,9 @@
 // The look runs each frame only while MouseLock::MouseLocked() and for this peer's own
 // character; the rest is called by FPSInputController (players) or by anything else that wants
 // to drive the character like a player.
-#include "engine/content/ComponentRegistry.h"
+#include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/core/Ref.h"
 #include "game/control/ControlledCharacter.h"
 #include "game/control/DriverSeat.h"
 #include "game/control/ItemInHand.h"

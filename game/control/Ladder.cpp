@@ -1,5 +1,6 @@
 #include "game/control/Ladder.h"
 
+#include "engine/content/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/physics/Collider.h"
 #include "game/control/CharacterMotor.h"

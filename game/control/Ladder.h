@@ -2,7 +2,7 @@
 // Ladder: a trigger volume the player climbs. Each physics step a player's capsule stays inside
 // it, the player's forward input climbs (backward descends) at the input's value in units per
 // second, with gravity off while on it. Needs a trigger collider on the same object.
-#include "engine/content/ComponentRegistry.h"
+#include "engine/core/Component.h"
 
 namespace game {
 

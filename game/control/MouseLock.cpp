@@ -1,5 +1,6 @@
 #include "game/control/MouseLock.h"
 
+#include "engine/content/ComponentRegistry.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 

@@ -5,7 +5,7 @@
 //
 // On a desktop the player can free the pointer with Escape; a click into the game locks it again,
 // but only when it was Escape that freed it (a panel that cleared the flag keeps it cleared).
-#include "engine/content/ComponentRegistry.h"
+#include "engine/core/Component.h"
 
 namespace game {
 

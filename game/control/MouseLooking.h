@@ -2,7 +2,7 @@
 // MouseLooking: a stand-alone look for cameras other than the player's (a scope, a turret, a
 // menu backdrop): turns its object with the look axes, smoothed, with an optional breathing sway
 // (Noise) that Holdbreath damps, and a stun kick on the pitch that fades.
-#include "engine/content/ComponentRegistry.h"
+#include "engine/core/Component.h"
 #include "engine/core/Math.h"
 
 namespace game {

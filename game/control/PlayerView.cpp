@@ -1,5 +1,6 @@
 #include "game/control/PlayerView.h"
 
+#include "engine/content/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 #include "game/control/ControlledCharacter.h"
 #include "game/control/FPSCamera.h"

@@ -5,7 +5,8 @@
 // every frame, since a character becomes the local player's only once its identity arrives.
 #include <vector>
 
-#include "engine/content/ComponentRegistry.h"
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
 
 namespace game {
 

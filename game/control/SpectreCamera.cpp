@@ -1,6 +1,7 @@
 #include "game/control/SpectreCamera.h"
 
 #include "engine/audio/AudioListener.h"
+#include "engine/content/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"

@@ -1,7 +1,6 @@
 #pragma once
 // SpectreCamera: the spectator camera of a level. While the local character is dead it watches
 // the dead body (or a point) from PositionOffset, turning smoothly toward it.
-#include "engine/content/ComponentRegistry.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"

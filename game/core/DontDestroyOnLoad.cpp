@@ -1,5 +1,6 @@
 #include "game/core/DontDestroyOnLoad.h"
 
+#include "engine/content/ComponentRegistry.h"
 #include "engine/core/World.h"
 
 namespace game {

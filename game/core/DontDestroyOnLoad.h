@@ -1,6 +1,6 @@
 #pragma once
 // Keeps its object (its root, that is) alive across every later scene load.
-#include "engine/content/ComponentRegistry.h"
+#include "engine/core/Component.h"
 
 namespace game {
 

@@ -2,7 +2,7 @@
 // The boot scene's one job: load the next scene, as the only one, when it starts.
 #include <string>
 
-#include "engine/content/ComponentRegistry.h"
+#include "engine/core/Component.h"
 
 namespace game {
 

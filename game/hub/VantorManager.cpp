@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "engine/content/ComponentRegistry.h"
 #include "engine/core/World.h"
 #include "game/hub/HubManagers.h"
 #include "game/hub/HubSystem.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/ComponentRegistry.h"
+#include "engine/core/Component.h"
 
 namespace game {
 

@@ -1,5 +1,7 @@
 #include "game/hud/CharacterHUDCanvas.h"
 
+#include "engine/content/ComponentRegistry.h"
+
 namespace game {
 
 VANTOR_COMPONENT(CharacterHUDCanvas, engine::Component);

@@ -1,6 +1,6 @@
 #pragma once
 // CharacterHUDCanvas: the heads-up display of the local character.
-#include "engine/content/ComponentRegistry.h"
+#include "engine/core/Component.h"
 
 namespace game {
 

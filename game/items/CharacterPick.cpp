@@ -1,5 +1,7 @@
 #include "game/items/CharacterPick.h"
 
+#include "engine/content/ComponentRegistry.h"
+
 namespace game {
 
 void CharacterPick::Describe(engine::ClassBuilder<CharacterPick>& c) { c.Field("Player", &CharacterPick::Player); }

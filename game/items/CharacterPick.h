@@ -1,7 +1,7 @@
 #pragma once
 // CharacterPick: a hand collider of a character (tag "Mao"): tells the items it touches who picks
 // them up.
-#include "engine/content/ComponentRegistry.h"
+#include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 
 namespace game {

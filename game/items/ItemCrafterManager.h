@@ -1,6 +1,6 @@
 #pragma once
 // ItemCrafterManager: the crafting manager.
-#include "engine/content/ComponentRegistry.h"
+#include "engine/core/Component.h"
 
 namespace game {
 

@@ -1,5 +1,6 @@
 #include "game/items/ItemData.h"
 
+#include <nlohmann/json.hpp>
 #include <typeindex>
 
 #include "engine/content/Assets.h"

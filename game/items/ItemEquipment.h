@@ -1,7 +1,7 @@
 #pragma once
 // ItemEquipment: a model that attaches to a character's ItemSticker of its kind; Action() plays
 // its effect (the base does nothing).
-#include "engine/content/ComponentRegistry.h"
+#include "engine/core/Component.h"
 #include "game/items/EquipType.h"
 
 namespace game {

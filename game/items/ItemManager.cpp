@@ -1,6 +1,7 @@
 #include "game/items/ItemManager.h"
 
 #include "engine/content/Assets.h"
+#include "engine/content/ComponentRegistry.h"
 #include "engine/core/World.h"
 #include "engine/net/NetworkSystem.h"
 #include "game/items/ItemData.h"

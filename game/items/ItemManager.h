@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/content/ComponentRegistry.h"
 #include "engine/content/FieldCodec.h"
+#include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // ItemPickup: an overridable pickup action of an object; the base does nothing.
-#include "engine/content/ComponentRegistry.h"
+#include "engine/core/Component.h"
 
 namespace game {
 

@@ -1,5 +1,7 @@
 #include "game/items/ItemSticker.h"
 
+#include "engine/content/ComponentRegistry.h"
+
 namespace game {
 
 void ItemSticker::Describe(engine::ClassBuilder<ItemSticker>& c) {

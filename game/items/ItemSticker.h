@@ -1,7 +1,7 @@
 #pragma once
 // ItemSticker: an attachment point on a character's body for one kind of model (an
 // ItemEquipment).
-#include "engine/content/ComponentRegistry.h"
+#include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "game/items/EquipType.h"
 

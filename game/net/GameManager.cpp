@@ -1,5 +1,6 @@
 #include "game/net/GameManager.h"
 
+#include "engine/content/ComponentRegistry.h"
 #include "engine/core/World.h"
 #include "engine/settings/Settings.h"
 #include "game/core/Vantor.h"

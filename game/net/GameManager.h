@@ -6,7 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/content/ComponentRegistry.h"
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
 #include "engine/core/Scene.h"
 #include "game/core/VantorGameType.h"
 

@@ -1,5 +1,7 @@
 #include "game/net/LevelPreset.h"
 
+#include <nlohmann/json.hpp>
+
 namespace engine {
 
 bool FieldCodec<game::LevelPreset>::Read(const nlohmann::json& value, game::LevelPreset& out, FieldContext& ctx) {

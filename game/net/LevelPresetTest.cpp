@@ -1,5 +1,6 @@
 // The authored form of a level preset, and the level list the real menu carries.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "tests/support/FieldReading.h"
 

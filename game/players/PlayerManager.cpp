@@ -3,6 +3,7 @@
 #include "game/players/PlayerManager.h"
 
 #include "engine/content/Assets.h"
+#include "engine/content/ComponentRegistry.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"

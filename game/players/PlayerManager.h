@@ -5,8 +5,8 @@
 // the player characters (InstantiatePlayer), at the PlayerSpawner markers of the scene.
 #include <string>
 
-#include "engine/content/ComponentRegistry.h"
 #include "engine/content/FieldCodec.h"
+#include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
 #include "game/net/PlayerFactory.h"

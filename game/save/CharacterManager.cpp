@@ -1,7 +1,9 @@
 #include "game/save/CharacterManager.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
+#include "engine/content/ComponentRegistry.h"
 #include "engine/core/World.h"
 #include "game/core/Vantor.h"
 #include "game/net/GameManager.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/ComponentRegistry.h"
 #include "engine/content/FieldCodec.h"
+#include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "game/save/PlayerSave.h"
 

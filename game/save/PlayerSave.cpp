@@ -8,6 +8,7 @@
 #include <random>
 #include <unordered_set>
 
+#include "engine/content/ComponentRegistry.h"
 #include "engine/core/Fail.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"

@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/content/ComponentRegistry.h"
+#include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
 #include "game/characters/CharacterRecords.h"

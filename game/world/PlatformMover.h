@@ -2,7 +2,8 @@
 // PlatformMover: carries its object to and fro along `Travel` from where it starts, a full
 // round trip every `Period` seconds, easing at both ends. It moves on the physics step, so a
 // character standing on it rides along (the motor follows the ground it stands on).
-#include "engine/content/ComponentRegistry.h"
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
 
 namespace game {
 

@@ -1,5 +1,6 @@
 #include "game/world/PlayerSpawner.h"
 
+#include "engine/content/ComponentRegistry.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"

@@ -1,7 +1,6 @@
 #pragma once
 // PlayerSpawner: a spawn-point marker. Players appear at the marker's position (in the order the
 // scene query finds the markers); SpawnPoint picks a point of the marker's area on the ground.
-#include "engine/content/ComponentRegistry.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 

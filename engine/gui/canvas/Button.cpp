@@ -1,5 +1,6 @@
 #include "engine/gui/canvas/Button.h"
 
+#include "engine/content/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/gui/canvas/Text.h"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/content/ComponentRegistry.h"
 #include "engine/core/World.h"
 #include "engine/gui/Screen.h"
 #include "engine/gui/canvas/CanvasSystem.h"

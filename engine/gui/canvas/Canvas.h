@@ -8,7 +8,6 @@
 //   ScaleWithScreenSize  the canvas is laid out as if the screen had referenceResolution, blended
 //                        between matching its width (matchWidthOrHeight 0) and its height (1).
 // A Canvas below another canvas is an ordinary element of that canvas.
-#include "engine/content/ComponentRegistry.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/gui/canvas/RectTransform.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/content/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 
 namespace engine::ui {

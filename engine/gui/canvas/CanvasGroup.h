@@ -4,7 +4,6 @@
 // raycast targets still hide what is under them); blocksRaycasts false lets the pointer pass
 // through the branch to whatever lies below. Groups nest (alphas multiply, flags combine with
 // "and") unless ignoreParentGroups starts afresh. A disabled group has no effect.
-#include "engine/content/ComponentRegistry.h"
 #include "engine/core/Component.h"
 
 namespace engine {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/ComponentRegistry.h"
 #include "engine/gui/GuiRecorder.h"
 #include "engine/gui/canvas/Button.h"
 #include "engine/gui/canvas/CanvasGroup.h"

@@ -1,5 +1,6 @@
 #include "engine/gui/canvas/Graphic.h"
 
+#include "engine/content/ComponentRegistry.h"
 #include "engine/core/World.h"
 #include "engine/render/RenderAssets.h"
 

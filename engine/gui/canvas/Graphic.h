@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 
-#include "engine/content/ComponentRegistry.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/gui/Painter.h"

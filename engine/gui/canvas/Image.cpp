@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/content/ComponentRegistry.h"
+
 namespace engine::ui {
 
 void Image::Describe(ClassBuilder<Image>& c) {

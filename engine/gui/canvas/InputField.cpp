@@ -1,5 +1,6 @@
 #include "engine/gui/canvas/InputField.h"
 
+#include "engine/content/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/gui/canvas/CanvasSystem.h"

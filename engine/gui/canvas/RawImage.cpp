@@ -1,5 +1,7 @@
 #include "engine/gui/canvas/RawImage.h"
 
+#include "engine/content/ComponentRegistry.h"
+
 namespace engine::ui {
 
 void RawImage::Describe(ClassBuilder<RawImage>& c) {

@@ -1,7 +1,6 @@
 #pragma once
 // RectMask2D: clips what its object and everything below it draw to its rectangle (the visible
 // part of a scrolled list); the pointer only hits what shows.
-#include "engine/content/ComponentRegistry.h"
 #include "engine/core/Component.h"
 
 namespace engine::ui {

@@ -14,7 +14,6 @@
 // The object's own Transform scale (x, y; the "scale" of a scene file) scales the element and
 // everything below it about the pivot. A root Canvas gives the screen rectangle (see Canvas).
 // An object without a RectTransform below a canvas takes its parent's rectangle.
-#include "engine/content/ComponentRegistry.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/gui/Painter.h"

@@ -3,7 +3,6 @@
 // interactable when its own flag is on, it is enabled, and every canvas group above it lets
 // the pointer interact. Its target graphic (by default the first graphic on its object) takes
 // the colour of the control's state: normal, highlighted (hovered), pressed or disabled.
-#include "engine/content/ComponentRegistry.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/gui/canvas/CanvasEvents.h"

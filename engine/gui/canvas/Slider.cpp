@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/content/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 
 namespace engine::ui {

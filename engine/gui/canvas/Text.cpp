@@ -1,5 +1,6 @@
 #include "engine/gui/canvas/Text.h"
 
+#include "engine/content/ComponentRegistry.h"
 #include "engine/gui/RichText.h"
 
 namespace engine::ui {

@@ -1,5 +1,6 @@
 #include "engine/gui/canvas/UIEvent.h"
 
+#include <nlohmann/json.hpp>
 #include <typeindex>
 
 #include "engine/content/ComponentRegistry.h"

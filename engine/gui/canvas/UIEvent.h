@@ -14,7 +14,7 @@
 // by class name), or, for an event that carries a value (an input field's text, a slider's
 // value), that value. The target path is checked when the file loads.
 #include <functional>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <tuple>
 #include <utility>

@@ -1,5 +1,7 @@
 #include "game/ui/menus/Popup.h"
 
+#include "engine/content/ComponentRegistry.h"
+
 namespace game {
 
 void Popup::Describe(engine::ClassBuilder<Popup>& c) {

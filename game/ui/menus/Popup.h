@@ -2,7 +2,7 @@
 // Popup: the menus' one-text message box, reached as Vantor::popup().
 #include <string>
 
-#include "engine/content/ComponentRegistry.h"
+#include "engine/core/Component.h"
 
 namespace game {
 

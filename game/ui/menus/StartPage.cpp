@@ -1,5 +1,6 @@
 #include "game/ui/menus/StartPage.h"
 
+#include "engine/content/ComponentRegistry.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "game/core/Vantor.h"

@@ -3,7 +3,7 @@
 // sends "Play" to this object, which starts a game on one device in the chosen level.
 #include <string>
 
-#include "engine/content/ComponentRegistry.h"
+#include "engine/core/Component.h"
 
 namespace game {
 
