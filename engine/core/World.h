@@ -54,6 +54,7 @@ class WorldSystem {
   virtual void PhysicsStep(float /*step*/) {}  // after the components' OnPhysicsStep
   virtual void LateFrame() {}              // after OnLateUpdate, before the GUI pass
   virtual void FrameEnd() {}               // after destruction and scene loads
+  virtual void ScreenChanged(int /*width*/, int /*height*/) {}  // Screen::SetSize, in pixels
 };
 
 class World {
@@ -182,6 +183,7 @@ class World {
  private:
   friend class GameObject;
   friend class Component;
+  friend struct Screen;
 
   struct RoutineEntry {
     uint64_t id;
@@ -274,6 +276,7 @@ class World {
 
   std::function<void()> beforeEachGui_;  // before systems_: a system's destructor may clear it
   std::vector<std::pair<std::type_index, std::unique_ptr<WorldSystem>>> systems_;
+  int screenWidth_ = 1280, screenHeight_ = 720;  // see Screen
   bool quitRequested_ = false;
   bool shutDown_ = false;
   bool inFrame_ = false;

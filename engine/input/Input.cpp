@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "engine/content/Assets.h"
+#include "engine/core/Screen.h"
 #include "engine/input/TouchControls.h"
 #include "engine/settings/SettingsStore.h"
 
@@ -36,7 +37,10 @@ bool Finite(glm::vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
 // --- set-up --------------------------------------------------------------------------------------
 
-InputSystem::InputSystem(World& world) : world_(world), bindings_(InputBindings::Defaults()) {}
+InputSystem::InputSystem(World& world)
+    : world_(world),
+      bindings_(InputBindings::Defaults()),
+      screenSize_(float(Screen::width(world)), float(Screen::height(world))) {}
 
 InputSystem::~InputSystem() {
   if (touch_) touch_->system_ = nullptr;

@@ -247,6 +247,7 @@ class InputSystem final : public WorldSystem {
   // The screen in pixels (Screen::SetSize tells it): fingers, which SDL gives in 0..1, are scaled
   // to it, and so are mouse positions where the window's pixels are finer than its points.
   void SetScreenSize(glm::vec2 size);
+  void ScreenChanged(int width, int height) override { SetScreenSize({float(width), float(height)}); }
   glm::vec2 screenSize() const { return screenSize_; }
 
   int gamepadCount() const { return static_cast<int>(pads_.size()); }

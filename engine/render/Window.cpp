@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/gui/Screen.h"
+#include "engine/core/Screen.h"
 #include "engine/render/GlApi.h"
 #include "engine/render/Texture.h"
 

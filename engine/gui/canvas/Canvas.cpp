@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/core/World.h"
-#include "engine/gui/Screen.h"
+#include "engine/core/Screen.h"
 #include "engine/gui/canvas/CanvasSystem.h"
 
 namespace engine::ui {
