@@ -11,7 +11,6 @@
 
 #include "engine/content/Assets.h"
 #include "engine/core/Screen.h"
-#include "engine/input/TouchControls.h"
 #include "engine/settings/SettingsStore.h"
 
 namespace engine {
@@ -19,6 +18,8 @@ namespace engine {
 namespace {
 
 constexpr double kTouchSettingPeriod = 1.0;  // seconds between reads of the "touch_controls" setting
+
+void (*gMakeTouchControls)(World&) = nullptr;  // constant-initialised: set before any world
 
 float DeadZone(float v, float zone) {
   float a = std::fabs(v);
@@ -43,10 +44,12 @@ InputSystem::InputSystem(World& world)
       screenSize_(float(Screen::width(world)), float(Screen::height(world))) {}
 
 InputSystem::~InputSystem() {
-  if (touch_) touch_->system_ = nullptr;
+  if (touch_) touch_->InputGone();
   for (auto& [id, pad] : pads_)
     if (pad.controller) SDL_GameControllerClose(pad.controller);
 }
+
+void InputSystem::SetTouchControlsMaker(void (*make)(World& world)) { gMakeTouchControls = make; }
 
 InputSystem& InputSystem::Of(World& world) {
   if (InputSystem* system = world.GetSystem<InputSystem>()) return *system;
@@ -337,7 +340,7 @@ void InputSystem::FrameBegin() {
   // disables them later keeps it that way.
   if (touchShown_ && !touch_ && !touchInstalled_) {
     touchInstalled_ = true;
-    TouchControls::Install(world_);
+    if (gMakeTouchControls) gMakeTouchControls(world_);
   }
   if (touch_) touch_->Latch();
 

@@ -24,13 +24,9 @@
 
 #include "engine/content/FieldCodec.h"
 #include "engine/core/World.h"
+#include "engine/input/TouchLayer.h"
 
 namespace engine {
-
-class TouchControls;
-
-// Where a finger is in its touch.
-enum class TouchPhase { Down, Move, Up };
 
 // --- key codes -------------------------------------------------------------------------------
 
@@ -241,8 +237,10 @@ class InputSystem final : public WorldSystem {
 
   // Touch controls: shown once a finger has touched, when the device has a touch screen, or when
   // the "touch_controls" setting is on (or ForceTouchControls(true)); hidden otherwise. The first
-  // frame they are shown, a TouchControls object is made unless one is already there.
+  // frame they are shown, a TouchControls object is made unless one is already there (by the
+  // maker engine/gui installs at start-up).
   bool touchControlsShown() const { return touchShown_; }
+  static void SetTouchControlsMaker(void (*make)(World& world));
   void ForceTouchControls(std::optional<bool> shown) { touchForced_ = shown; }
   // The screen in pixels (Screen::SetSize tells it): fingers, which SDL gives in 0..1, are scaled
   // to it, and so are mouse positions where the window's pixels are finer than its points.
@@ -255,10 +253,12 @@ class InputSystem final : public WorldSystem {
   // --- for TouchControls ---------------------------------------------------------------------
   // A finger in pixels, as SDL finger events and scripted touches deliver it.
   void Finger(int64_t finger, glm::vec2 position, TouchPhase phase);
-  void AttachTouchControls(TouchControls* controls) { touch_ = controls; }
-  void DetachTouchControls(TouchControls* controls) {
+  void AttachTouchControls(TouchLayer* controls) { touch_ = controls; }
+  void DetachTouchControls(TouchLayer* controls) {
     if (touch_ == controls) touch_ = nullptr;
   }
+  // The enabled controls, if any.
+  TouchLayer* touchControls() const { return touch_; }
   // A touch control's button, held or let go: the named button (such as "Jump") and the keys it
   // is bound to, so code that reads a key (F to interact) works from the screen too.
   void SetTouchButton(std::string_view name, bool held);
@@ -268,7 +268,6 @@ class InputSystem final : public WorldSystem {
 
  private:
   friend class ScriptedInput;
-  friend class TouchControls;
 
   struct Edge {
     bool held = false, down = false, up = false;
@@ -334,7 +333,7 @@ class InputSystem final : public WorldSystem {
   bool cursorLocked_ = false;
   std::optional<bool> appliedLock_;  // what the window was last told
   SDL_Window* window_ = nullptr;
-  TouchControls* touch_ = nullptr;  // kept consistent by TouchControls' enable and disable
+  TouchLayer* touch_ = nullptr;  // kept consistent by TouchControls' enable and disable
   bool touchSeen_ = false;
   bool touchShown_ = false;
   bool touchInstalled_ = false;

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "engine/gui/GuiSystem.h"
+#include "engine/gui/TouchControls.h"
 #include "engine/input/Input.h"
-#include "engine/input/TouchControls.h"
 #include "engine/settings/SettingsStore.h"
 #include "tests/support/Devices.h"
 
