@@ -35,6 +35,7 @@
 #include "engine/gui/GuiGlRenderer.h"
 #include "engine/gui/GuiSystem.h"
 #include "engine/input/Input.h"
+#include "engine/input/SdlInput.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Window.h"
 #include "game/combat/CharacterSystem.h"
@@ -327,7 +328,7 @@ int RunWindowed(engine::World& world, const Options& options) {
   renderer.showStats = options.stats;
   engine::GuiGlRenderer gui;
   ShutdownFirst shutdownFirst{world};
-  engine::InputSystem& input = engine::InputSystem::Of(world);
+  engine::SdlInput& input = engine::SdlInput::Of(engine::InputSystem::Of(world));
   input.SetWindow(window.handle());
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
     std::fprintf(stderr, "vantor: no gamepads: %s\n", SDL_GetError());
