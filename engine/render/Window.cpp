@@ -4,7 +4,7 @@
 
 #include "engine/core/Screen.h"
 #include "engine/render/GlApi.h"
-#include "engine/render/Texture.h"
+#include "engine/render/GlResources.h"
 
 #include <stb_image_write.h>
 
