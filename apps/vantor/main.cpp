@@ -31,6 +31,7 @@
 #include <SDL2/SDL.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/audio/OpenAlAudio.h"
 #include "engine/core/World.h"
 #include "engine/gui/GuiGlRenderer.h"
 #include "engine/gui/GuiSystem.h"
@@ -383,6 +384,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  engine::OpenAlAudio::Install();  // the sound device; VANTOR_AUDIO=headless still silences it
   engine::WorldOptions worldOptions;
   worldOptions.dataFolder = options.data;
   worldOptions.assetsFolder = options.assets;
