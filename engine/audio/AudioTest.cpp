@@ -20,10 +20,10 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/HeadlessAudio.h"
 #include "engine/audio/OpenAlAudio.h"
-#include "engine/audio/WavTestFiles.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "tests/support/Devices.h"
+#include "tests/support/WavTestFiles.h"
 
 namespace {
 
