@@ -31,10 +31,12 @@
 #include <SDL2/SDL.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/audio/OpenAlAudio.h"
 #include "engine/core/World.h"
 #include "engine/gui/GuiGlRenderer.h"
 #include "engine/gui/GuiSystem.h"
 #include "engine/input/Input.h"
+#include "engine/input/SdlInput.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Window.h"
 #include "game/characters/CharacterSystem.h"
@@ -327,7 +329,7 @@ int RunWindowed(engine::World& world, const Options& options) {
   renderer.showStats = options.stats;
   engine::GuiGlRenderer gui;
   ShutdownFirst shutdownFirst{world};
-  engine::InputSystem& input = engine::InputSystem::Of(world);
+  engine::SdlInput& input = engine::SdlInput::Of(engine::InputSystem::Of(world));
   input.SetWindow(window.handle());
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
     std::fprintf(stderr, "vantor: no gamepads: %s\n", SDL_GetError());
@@ -382,6 +384,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  engine::OpenAlAudio::Install();  // the sound device; VANTOR_AUDIO=headless still silences it
   engine::WorldOptions worldOptions;
   worldOptions.dataFolder = options.data;
   worldOptions.assetsFolder = options.assets;

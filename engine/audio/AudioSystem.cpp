@@ -7,7 +7,6 @@
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/HeadlessAudio.h"
-#include "engine/audio/OpenAlAudio.h"
 #include "engine/content/Assets.h"
 
 namespace engine {
@@ -15,16 +14,20 @@ namespace engine {
 namespace {
 constexpr uintmax_t kMaxClipBytes = 64u << 20;  // a minute and more of CD-quality stereo
 
+AudioSystem::DeviceOpener gDeviceOpener = nullptr;  // constant-initialised: set before any world
+
 bool ForcedHeadless() {
   const char* mode = std::getenv("VANTOR_AUDIO");
   return mode && std::string(mode) == "headless";
 }
 }  // namespace
 
+void AudioSystem::SetDeviceOpener(DeviceOpener opener) { gDeviceOpener = opener; }
+
 AudioSystem::AudioSystem(World& world, Options options) : world_(world) {
-  if (!options.headless && !ForcedHeadless()) {
+  if (!options.headless && !ForcedHeadless() && gDeviceOpener) {
     std::string error;
-    backend_ = OpenAlAudio::Open(options.device, error);
+    backend_ = gDeviceOpener(options.device, error);
     if (!backend_) world_.log().Write("audio: " + error + "; sounds play silently");
   }
   if (!backend_) {

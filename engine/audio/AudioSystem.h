@@ -4,9 +4,10 @@
 // backend that makes the sound: a real device through OpenAL, or the headless one that plays
 // nothing and records what would have played.
 //
-// The backend is chosen when the system is made: headless when the options ask for it or
-// VANTOR_AUDIO=headless is set (servers, tests), otherwise the sound device, falling back to
-// headless with one log line when no device opens.
+// The backend is chosen when the system is made: headless when the options ask for it,
+// VANTOR_AUDIO=headless is set or the program has no sound device backend (servers, bots, most
+// tests), otherwise the sound device, falling back to headless with one log line when no
+// device opens.
 //
 // Each frame: FrameBegin advances the voices by the frame's game time and reaps those that have
 // finished (a temporary PlayClipAtPoint object goes with its voice); LateFrame, after the late
@@ -45,6 +46,12 @@ class AudioSystem final : public WorldSystem {
 
   AudioSystem(World& world, Options options);
   ~AudioSystem() override;
+
+  // Opens the named sound device's backend (empty: the default one); null, with `error`, when
+  // it cannot. The windowed game installs OpenAL's (OpenAlAudio::Install) before it makes its
+  // world; it is asked for every system made after that.
+  using DeviceOpener = std::unique_ptr<AudioBackend> (*)(const std::string& device, std::string& error);
+  static void SetDeviceOpener(DeviceOpener opener);
 
   // The world's audio, made with the default options on first use.
   static AudioSystem& Of(World& world);

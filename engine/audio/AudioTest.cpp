@@ -19,10 +19,11 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/HeadlessAudio.h"
-#include "engine/audio/WavTestFiles.h"
+#include "engine/audio/OpenAlAudio.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "tests/support/Devices.h"
+#include "tests/support/WavTestFiles.h"
 
 namespace {
 
@@ -415,7 +416,21 @@ TEST_F(AudioTest, ListenerFollowsTheFirstEnabledAudioListener) {
 
 // --- backend choice -------------------------------------------------------------------------
 
+// OpenAL as the sound device while it lives, as the windowed game installs it.
+struct WithOpenAl {
+  WithOpenAl() { engine::OpenAlAudio::Install(); }
+  ~WithOpenAl() { AudioSystem::SetDeviceOpener(nullptr); }
+};
+
+TEST(AudioBackendChoice, APlayingProgramWithoutASoundDeviceIsHeadlessAndLogsNothing) {
+  support::Devices devices(1);
+  AudioSystem& audio = AudioSystem::Install(devices[0], AudioSystem::Options::Device("vantor-no-such-sound-device"));
+  EXPECT_TRUE(audio.isHeadless());
+  EXPECT_EQ(devices[0].log().Count("audio: "), 0u);
+}
+
 TEST(AudioBackendChoice, FallsBackToHeadlessWithOneLogLineWhenTheDeviceWillNotOpen) {
+  WithOpenAl openAl;
   support::Devices devices(1);
   AudioSystem& audio = AudioSystem::Install(devices[0], AudioSystem::Options::Device("vantor-no-such-sound-device"));
   EXPECT_TRUE(audio.isHeadless());
@@ -433,6 +448,7 @@ TEST(AudioBackendChoice, HeadlessWhenAskedOpensNoDeviceAndLogsNothing) {
     bool byOption;
     bool byEnvironment;
   } cases[] = {{"by option", true, false}, {"by VANTOR_AUDIO", false, true}};
+  WithOpenAl openAl;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.byEnvironment) setenv("VANTOR_AUDIO", "headless", 1);
@@ -457,6 +473,7 @@ class OpenAlAudioTest : public ::testing::Test {
     devices_ = std::make_unique<support::Devices>(2, support::DevicesOptions{.frameTime = kFrame,
                                                                               .assetsFolder = assets_.path()});
   }
+  WithOpenAl openAl_;
   support::TempFolder assets_{"vantor-openal"};
   std::unique_ptr<support::Devices> devices_;
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSystem.h"
 
 namespace engine {
 
@@ -31,6 +32,12 @@ std::unique_ptr<OpenAlAudio> OpenAlAudio::Open(const std::string& device, std::s
   alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
   alListener3f(AL_POSITION, 0, 0, 0);
   return audio;
+}
+
+void OpenAlAudio::Install() {
+  AudioSystem::SetDeviceOpener([](const std::string& device, std::string& error) -> std::unique_ptr<AudioBackend> {
+    return Open(device, error);
+  });
 }
 
 OpenAlAudio::~OpenAlAudio() {

@@ -2,6 +2,7 @@
 // The backend on a real sound device, through OpenAL Soft. Every source is placed relative to
 // the listener (the system hands over world positions and the listener's pose), which is also
 // how a spatial blend between 0 and 1 is heard: the offset from the listener is scaled by it.
+// Only the windowed game and the tests link it; they install it with Install().
 #include <map>
 #include <memory>
 #include <string>
@@ -15,6 +16,8 @@ class OpenAlAudio final : public AudioBackend {
  public:
   // Opens the named device (empty: the system's default). Null, with `error`, when it cannot.
   static std::unique_ptr<OpenAlAudio> Open(const std::string& device, std::string& error);
+  // Makes OpenAL the sound device of every AudioSystem made from now on.
+  static void Install();
   ~OpenAlAudio() override;
   OpenAlAudio(const OpenAlAudio&) = delete;
   OpenAlAudio& operator=(const OpenAlAudio&) = delete;

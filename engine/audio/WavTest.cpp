@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
-#include "engine/audio/WavTestFiles.h"
+#include "tests/support/WavTestFiles.h"
 
 namespace {
 

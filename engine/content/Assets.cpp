@@ -582,6 +582,18 @@ GameObject* Assets::Instantiate(const Prefab& prefab, Vec3 position, Quat rotati
 
 namespace engine {
 
+// Every world reads its scenes through its own Assets; the accessor is declared with the World
+// and defined here, with the type.
+namespace {
+[[maybe_unused]] const bool kSceneReaderInstalled =
+    (World::SetSceneReaderFactory([](World& world, const std::filesystem::path& folder) -> std::unique_ptr<SceneReader> {
+       return std::make_unique<content::Assets>(world, folder);
+     }),
+     true);
+}  // namespace
+
+content::Assets& World::assets() { return static_cast<content::Assets&>(*assets_); }
+
 Prefab LoadPrefab(const std::string& assetName) {
   World* world = World::current();
   if (!world) return {};

@@ -26,6 +26,7 @@
 #include "engine/content/ComponentRegistry.h"
 #include "engine/content/FieldCodec.h"
 #include "engine/core/Math.h"
+#include "engine/core/SceneReader.h"
 
 namespace engine {
 
@@ -69,10 +70,10 @@ struct SceneAsset {
   std::vector<ObjectNode> roots;
 };
 
-class Assets {
+class Assets : public SceneReader {
  public:
   Assets(World& world, std::filesystem::path folder);
-  ~Assets();
+  ~Assets() override;
 
   const std::filesystem::path& folder() const { return folder_; }
 
@@ -83,10 +84,10 @@ class Assets {
   std::vector<Prefab> LoadAllTemplates(const std::string& folder, std::string& error);
 
   // Reads and checks scenes/<name>.json; no objects are made. Null with `error` set on failure.
-  std::shared_ptr<void> PrepareScene(const std::string& name, std::string& error);
+  std::shared_ptr<void> PrepareScene(const std::string& name, std::string& error) override;
   // Makes a prepared scene's objects in `scene`, awaiting World::Awaken. On failure nothing
   // is left behind.
-  bool BuildScene(const std::shared_ptr<void>& prepared, Scene& scene, std::string& error);
+  bool BuildScene(const std::shared_ptr<void>& prepared, Scene& scene, std::string& error) override;
 
   // A copy of the template at a world pose, under `parent` when given, awake on return.
   GameObject* Instantiate(const Prefab& prefab, Vec3 position, Quat rotation, GameObject* parent = nullptr);

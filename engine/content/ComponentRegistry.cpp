@@ -67,4 +67,19 @@ const MessageHandler* ComponentClass::FindMessage(std::string_view name) const {
 // The root of every class chain, so a reference may ask for any component.
 VANTOR_COMPONENT(Component, Component);
 
+namespace {
+// Messages by name reach the handlers each class registered (see engine/core/Message.h).
+MessageDelivery Dispatch(Component& receiver, std::string_view method, const MessageArg& arg, std::string& className) {
+  const ComponentClass* cls = ComponentRegistry::Instance().Find(typeid(receiver));
+  if (!cls) return MessageDelivery::NoHandler;
+  const MessageHandler* handler = cls->FindMessage(method);
+  if (!handler) return MessageDelivery::NoHandler;
+  if (handler->call(receiver, arg)) return MessageDelivery::Delivered;
+  className = cls->name();
+  return MessageDelivery::WrongArgument;
+}
+
+[[maybe_unused]] const bool kDispatcherInstalled = (SetMessageDispatcher(&Dispatch), true);
+}  // namespace
+
 }  // namespace engine

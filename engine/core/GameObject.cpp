@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/content/ComponentRegistry.h"
 #include "engine/core/World.h"
 
 namespace engine {
@@ -134,22 +133,30 @@ Component* GameObject::Attach(std::unique_ptr<Component> component, bool awaken)
   return added;
 }
 
+namespace {
+MessageDispatcher gDispatcher = nullptr;  // constant-initialised: set before any object exists
+}  // namespace
+
+void SetMessageDispatcher(MessageDispatcher dispatcher) { gDispatcher = dispatcher; }
+
 bool GameObject::DeliverMessage(std::string_view method, const MessageArg& arg) {
-  if (!activeInHierarchy_ || destroying_) return false;
+  if (!activeInHierarchy_ || destroying_ || !gDispatcher) return false;
   bool received = false;
-  ComponentRegistry& registry = ComponentRegistry::Instance();
+  std::string className;
   for (size_t i = 0; i < components_.size(); ++i) {
     Component* c = components_[i].get();
     if (c->destroying_) continue;
-    const ComponentClass* cls = registry.Find(typeid(*c));
-    if (!cls) continue;
-    const MessageHandler* handler = cls->FindMessage(method);
-    if (!handler) continue;
-    if (handler->call(*c, arg))
-      received = true;
-    else
-      world_.log().WriteError("Message " + std::string(method) + " to " + name_ + " (" + cls->name() +
-                              ") carried an argument of the wrong type");
+    switch (gDispatcher(*c, method, arg, className)) {
+      case MessageDelivery::NoHandler:
+        break;
+      case MessageDelivery::Delivered:
+        received = true;
+        break;
+      case MessageDelivery::WrongArgument:
+        world_.log().WriteError("Message " + std::string(method) + " to " + name_ + " (" + className +
+                                ") carried an argument of the wrong type");
+        break;
+    }
   }
   return received;
 }

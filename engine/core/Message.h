@@ -3,6 +3,8 @@
 // a component travels as an Object pointer, so a handler taking any pointer type along that
 // object's class chain receives it.
 #include <any>
+#include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "engine/core/Ref.h"
@@ -55,5 +57,15 @@ class MessageArg {
 };
 
 enum class SendMode { DontRequireReceiver, RequireReceiver };
+
+class Component;
+
+// How one component answers a message. The handlers are part of each class's registration, so
+// the component registry (engine/content) installs the dispatcher during static start-up; the
+// objects here only route. `className` names the receiver's class for the error line.
+enum class MessageDelivery { NoHandler, Delivered, WrongArgument };
+using MessageDispatcher = MessageDelivery (*)(Component& receiver, std::string_view method, const MessageArg& arg,
+                                              std::string& className);
+void SetMessageDispatcher(MessageDispatcher dispatcher);
 
 }  // namespace engine

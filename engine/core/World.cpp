@@ -9,9 +9,6 @@
 #include <cstdlib>
 #include <unordered_set>
 
-#include "engine/content/Assets.h"
-#include "engine/settings/SettingsStore.h"
-
 namespace engine {
 
 // --- current world ----------------------------------------------------------------------------
@@ -46,13 +43,19 @@ std::filesystem::path DefaultAssetsFolder() {
 
 // --- construction -----------------------------------------------------------------------------
 
+namespace {
+SceneReaderFactory gSceneReaderFactory = nullptr;  // constant-initialised: set before any world
+}  // namespace
+
+void World::SetSceneReaderFactory(SceneReaderFactory factory) { gSceneReaderFactory = factory; }
+
 World::World(WorldOptions options) : options_(std::move(options)), random_(options_.seed) {
   if (options_.dataFolder.empty()) options_.dataFolder = DefaultDataFolder();
   if (options_.assetsFolder.empty()) options_.assetsFolder = DefaultAssetsFolder();
   log_.SetDeviceName(options_.name);
   log_.SetEchoToStderr(options_.echoLogToStderr);
   if (options_.logToFile) log_.OpenFile(options_.dataFolder / "vantor.log");
-  assets_ = std::make_unique<content::Assets>(*this, options_.assetsFolder);
+  if (gSceneReaderFactory) assets_ = gSceneReaderFactory(*this, options_.assetsFolder);
   keptScene_ = &NewScene("DontDestroyOnLoad");
   keptScene_->loaded_ = true;
   activeScene_ = &NewScene("");
@@ -60,16 +63,6 @@ World::World(WorldOptions options) : options_(std::move(options)), random_(optio
 }
 
 World::~World() { Shutdown(); }
-
-SettingsStore* World::settings() {
-  if (!settingsTried_) {
-    settingsTried_ = true;
-    settings_ = SettingsStore::Open(options_.dataFolder / "settings.db", log_);
-  }
-  return settings_.get();
-}
-
-content::Assets& World::assets() { return *assets_; }
 
 void World::Shutdown() {
   if (shutDown_) return;
@@ -620,6 +613,14 @@ void World::RemoveSceneLoadedListener(int id) {
   std::erase_if(sceneListeners_, [&](const auto& entry) { return entry.first == id; });
 }
 
+std::shared_ptr<void> World::PrepareScene(const std::string& name, std::string& error) {
+  if (!assets_) {
+    error = "scene " + name + ": this program has no scene reader";
+    return nullptr;
+  }
+  return assets_->PrepareScene(name, error);
+}
+
 void World::RunSceneLoads() {
   std::vector<std::shared_ptr<SceneLoad>> superseded;
   superseded.swap(supersededLoads_);
@@ -631,7 +632,7 @@ void World::RunSceneLoads() {
     if (load.handle && !load.prepared) {
       // First frame of a background load: read and check the file; build on the next frame.
       std::string error;
-      load.prepared = assets_->PrepareScene(load.name, error);
+      load.prepared = PrepareScene(load.name, error);
       if (!load.prepared) {
         lastSceneError_ = error;
         log_.WriteError(error);
@@ -650,7 +651,7 @@ void World::RunSceneLoads() {
 
 std::string World::FinishLoad(PendingLoad& load) {
   std::string error;
-  std::shared_ptr<void> prepared = load.prepared ? load.prepared : assets_->PrepareScene(load.name, error);
+  std::shared_ptr<void> prepared = load.prepared ? load.prepared : PrepareScene(load.name, error);
   if (!prepared) {
     lastSceneError_ = error;
     log_.WriteError(error);

@@ -22,6 +22,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Scene.h"
+#include "engine/core/SceneReader.h"
 #include "engine/core/Time.h"
 
 namespace engine {
@@ -53,6 +54,7 @@ class WorldSystem {
   virtual void PhysicsStep(float /*step*/) {}  // after the components' OnPhysicsStep
   virtual void LateFrame() {}              // after OnLateUpdate, before the GUI pass
   virtual void FrameEnd() {}               // after destruction and scene loads
+  virtual void ScreenChanged(int /*width*/, int /*height*/) {}  // Screen::SetSize, in pixels
 };
 
 class World {
@@ -89,9 +91,12 @@ class World {
   RandomSource& random() { return random_; }
   Log& log() { return log_; }
   // The device's settings store, opened on first use; nullptr when its file is unusable (the
-  // reason is logged once, and the file is left as it was).
+  // reason is logged once, and the file is left as it was). Defined in engine/settings.
   SettingsStore* settings();
+  // The device's authored content: its scene reader, as engine/content made it. Defined there.
   content::Assets& assets();
+  // Who reads scene files for every world made from now on (engine/content installs its Assets).
+  static void SetSceneReaderFactory(SceneReaderFactory factory);
 
   // --- Objects ----------------------------------------------------------------------------
   // A new active root object in the active scene.
@@ -178,6 +183,7 @@ class World {
  private:
   friend class GameObject;
   friend class Component;
+  friend struct Screen;
 
   struct RoutineEntry {
     uint64_t id;
@@ -233,6 +239,7 @@ class World {
   void SupersedePendingLoads();
   static World* WorldOf(Object& target);
   void CompactLists();
+  std::shared_ptr<void> PrepareScene(const std::string& name, std::string& error);
   void RunSceneLoads();
   std::string FinishLoad(PendingLoad& load);
   void NotifySceneLoaded(Scene& scene);
@@ -242,9 +249,9 @@ class World {
   Clock clock_;
   RandomSource random_;
   Log log_;
-  std::unique_ptr<SettingsStore> settings_;
+  std::shared_ptr<SettingsStore> settings_;  // shared_ptr: freed here, made where its type is known
   bool settingsTried_ = false;
-  std::unique_ptr<content::Assets> assets_;
+  std::unique_ptr<SceneReader> assets_;
 
   std::vector<std::unique_ptr<GameObject>> objects_;  // creation order
   std::vector<Component*> components_;               // creation order; null once destroyed
@@ -269,6 +276,7 @@ class World {
 
   std::function<void()> beforeEachGui_;  // before systems_: a system's destructor may clear it
   std::vector<std::pair<std::type_index, std::unique_ptr<WorldSystem>>> systems_;
+  int screenWidth_ = 1280, screenHeight_ = 720;  // see Screen
   bool quitRequested_ = false;
   bool shutDown_ = false;
   bool inFrame_ = false;

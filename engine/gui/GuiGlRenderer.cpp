@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "engine/gui/GuiFont.h"
+#include "engine/render/GlResources.h"
 #include "engine/render/Texture.h"
 
 namespace engine {
@@ -116,7 +117,7 @@ int GuiGlRenderer::BuildDrawList(const Painter2D& painter, int width, int height
         if (command.color.a > 0) list.AddRectFilled(min, max, ToImColor(command.color));
         break;
       case PaintCommand::Kind::Image: {
-        const unsigned int name = command.texture ? command.texture->GlHandle() : 0;
+        const unsigned int name = command.texture ? gl::TextureName(*command.texture) : 0;
         if (name == 0 && impl.backendGeneration != 0) break;  // no picture to show
         const Rect& uv = command.uv;
         list.AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(name)), min, max, ImVec2(uv.x, uv.y),

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/gui/GuiFont.h"
-#include "engine/gui/Screen.h"
 #include "engine/input/Input.h"
 
 namespace engine {
@@ -31,11 +30,6 @@ GuiSystem& GuiSystem::Of(World& world) {
 GuiSystem* GuiSystem::Current() {
   World* world = World::current();
   return world ? &Of(*world) : nullptr;
-}
-
-void GuiSystem::SetScreenSize(int width, int height) {
-  width_ = std::max(1, width);
-  height_ = std::max(1, height);
 }
 
 int GuiSystem::AddDrawHook(std::function<void()> draw, int order) {
@@ -134,24 +128,6 @@ GUIEvent& GuiSystem::currentEvent() {
   }
   state_.event = event;
   return state_.event;
-}
-
-// --- Screen ------------------------------------------------------------------------------------
-
-int Screen::width() {
-  GuiSystem* gui = GuiSystem::Current();
-  return gui ? gui->screenWidth() : 1280;
-}
-
-int Screen::height() {
-  GuiSystem* gui = GuiSystem::Current();
-  return gui ? gui->screenHeight() : 720;
-}
-
-void Screen::SetSize(World& world, int width, int height) {
-  GuiSystem& gui = GuiSystem::Of(world);
-  gui.SetScreenSize(width, height);
-  InputSystem::Of(world).SetScreenSize({float(gui.screenWidth()), float(gui.screenHeight())});
 }
 
 }  // namespace engine

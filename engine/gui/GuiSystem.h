@@ -1,6 +1,6 @@
 #pragma once
-// GuiSystem: one device's 2D layer. It owns the Painter2D both GUI toolkits draw into, the screen
-// size, and the immediate-mode GUI's state (skin, colours, group stack, focus, pressed button).
+// GuiSystem: one device's 2D layer. It owns the Painter2D both GUI toolkits draw into and the
+// immediate-mode GUI's state (skin, colours, group stack, focus, pressed button).
 //
 // Each frame: FrameBegin clears the painter; LateFrame (after the late updates) runs the
 // draw hooks in order (the retained canvas draws there) and readies the immediate-mode pass;
@@ -17,6 +17,7 @@
 
 #include <glm/vec2.hpp>
 
+#include "engine/core/Screen.h"
 #include "engine/core/World.h"
 #include "engine/gui/Gui.h"
 #include "engine/gui/Painter.h"
@@ -37,9 +38,8 @@ class GuiSystem final : public WorldSystem {
   const Painter2D& painter() const { return painter_; }
   World& world() { return world_; }
 
-  int screenWidth() const { return width_; }
-  int screenHeight() const { return height_; }
-  void SetScreenSize(int width, int height);
+  int screenWidth() const { return Screen::width(world_); }
+  int screenHeight() const { return Screen::height(world_); }
 
   // Runs `draw` every LateFrame, lower `order` first (ties: in the order added). Answers an id
   // for RemoveDrawHook.
@@ -95,7 +95,6 @@ class GuiSystem final : public WorldSystem {
 
   World& world_;
   Painter2D painter_;
-  int width_ = 1280, height_ = 720;
   std::vector<Hook> hooks_;
   int nextHookId_ = 1;
   State state_;

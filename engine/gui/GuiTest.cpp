@@ -8,7 +8,7 @@
 
 #include "engine/gui/GuiRecorder.h"
 #include "engine/gui/GuiSystem.h"
-#include "engine/gui/Screen.h"
+#include "engine/core/Screen.h"
 #include "engine/render/Texture.h"
 #include "tests/support/Devices.h"
 

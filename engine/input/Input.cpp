@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "engine/content/Assets.h"
-#include "engine/input/TouchControls.h"
+#include "engine/core/Screen.h"
 #include "engine/settings/SettingsStore.h"
 
 namespace engine {
@@ -18,6 +18,8 @@ namespace engine {
 namespace {
 
 constexpr double kTouchSettingPeriod = 1.0;  // seconds between reads of the "touch_controls" setting
+
+void (*gMakeTouchControls)(World&) = nullptr;  // constant-initialised: set before any world
 
 float DeadZone(float v, float zone) {
   float a = std::fabs(v);
@@ -36,13 +38,16 @@ bool Finite(glm::vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
 // --- set-up --------------------------------------------------------------------------------------
 
-InputSystem::InputSystem(World& world) : world_(world), bindings_(InputBindings::Defaults()) {}
+InputSystem::InputSystem(World& world)
+    : world_(world),
+      bindings_(InputBindings::Defaults()),
+      screenSize_(float(Screen::width(world)), float(Screen::height(world))) {}
 
 InputSystem::~InputSystem() {
-  if (touch_) touch_->system_ = nullptr;
-  for (auto& [id, pad] : pads_)
-    if (pad.controller) SDL_GameControllerClose(pad.controller);
+  if (touch_) touch_->InputGone();
 }
+
+void InputSystem::SetTouchControlsMaker(void (*make)(World& world)) { gMakeTouchControls = make; }
 
 InputSystem& InputSystem::Of(World& world) {
   if (InputSystem* system = world.GetSystem<InputSystem>()) return *system;
@@ -91,126 +96,68 @@ void InputSystem::SetBindings(InputBindings bindings) {
 
 // --- events --------------------------------------------------------------------------------------
 
-void InputSystem::HandleEvent(const SDL_Event& event) {
-  switch (event.type) {
-    case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-      if (event.key.repeat) break;
-      KeyCode key = KeyFromSdl(event.key.keysym);
-      if (key == KeyCode::None) break;
-      live_.keyboard[static_cast<int>(key)] = event.type == SDL_KEYDOWN;
-      RefreshKey(key);
-      RefreshButtons();
-      break;
-    }
-    case SDL_TEXTINPUT:
-      live_.text += std::string(event.text.text, strnlen(event.text.text, sizeof(event.text.text)));
-      break;
-    case SDL_MOUSEMOTION:
-      if (event.motion.which == SDL_TOUCH_MOUSEID) break;  // fingers arrive as finger events
-      PointerMoved(glm::vec2(float(event.motion.x), float(event.motion.y)) * pointerScale_,
-                   {float(event.motion.xrel), float(event.motion.yrel)});
-      break;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-      if (event.button.which == SDL_TOUCH_MOUSEID) break;
-      int button = -1;
-      switch (event.button.button) {
-        case SDL_BUTTON_LEFT: button = 0; break;
-        case SDL_BUTTON_RIGHT: button = 1; break;
-        case SDL_BUTTON_MIDDLE: button = 2; break;
-        case SDL_BUTTON_X1: button = 3; break;
-        case SDL_BUTTON_X2: button = 4; break;
-        default: break;
-      }
-      if (button < 0) break;
-      live_.pointer = glm::vec2(float(event.button.x), float(event.button.y)) * pointerScale_;
-      live_.mouseDevice[button] = event.type == SDL_MOUSEBUTTONDOWN;
-      RefreshMouse(button);
-      RefreshButtons();
-      break;
-    }
-    case SDL_MOUSEWHEEL: {
-      if (event.wheel.which == SDL_TOUCH_MOUSEID) break;
-      float y = float(event.wheel.y);
-      if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) y = -y;
-      live_.scroll += y;
-      break;
-    }
-    case SDL_FINGERDOWN:
-    case SDL_FINGERMOTION:
-    case SDL_FINGERUP: {
-      // A touchpad's fingers are the mouse's business, not the on-screen controls'.
-      if (SDL_WasInit(SDL_INIT_VIDEO)) {
-        SDL_TouchDeviceType type = SDL_GetTouchDeviceType(event.tfinger.touchId);
-        if (type == SDL_TOUCH_DEVICE_INDIRECT_ABSOLUTE || type == SDL_TOUCH_DEVICE_INDIRECT_RELATIVE) break;
-      }
-      glm::vec2 at{event.tfinger.x * screenSize_.x, event.tfinger.y * screenSize_.y};
-      TouchPhase phase = event.type == SDL_FINGERDOWN     ? TouchPhase::Down
-                         : event.type == SDL_FINGERMOTION ? TouchPhase::Move
-                                                          : TouchPhase::Up;
-      Finger(static_cast<int64_t>(event.tfinger.fingerId), at, phase);
-      break;
-    }
-    case SDL_CONTROLLERDEVICEADDED: {
-      // Only an app that started SDL's controller support gets pads; tests and servers never do.
-      if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER) || !SDL_IsGameController(event.cdevice.which)) break;
-      SDL_GameController* controller = SDL_GameControllerOpen(event.cdevice.which);
-      if (!controller) break;
-      SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
-      Pad& pad = pads_[id];
-      if (pad.controller) {
-        SDL_GameControllerClose(controller);  // the same pad announced twice: one open is enough
-      } else {
-        pad.controller = controller;
-      }
-      break;
-    }
-    case SDL_CONTROLLERDEVICEREMOVED: {
-      auto it = pads_.find(event.cdevice.which);
-      if (it == pads_.end()) break;
-      if (it->second.controller) SDL_GameControllerClose(it->second.controller);
-      pads_.erase(it);
-      RefreshButtons();
-      break;
-    }
-    case SDL_CONTROLLERAXISMOTION: {
-      int axis = event.caxis.axis;
-      if (axis < 0 || axis >= 6) break;
-      float v = std::clamp(event.caxis.value / 32767.f, -1.f, 1.f);
-      if (axis == SDL_CONTROLLER_AXIS_LEFTY || axis == SDL_CONTROLLER_AXIS_RIGHTY) v = -v;  // up positive
-      Pad& pad = pads_[event.caxis.which];
-      pad.axes[axis] = v;
-      if (axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT) pad.buttons[int(PadButton::LeftTrigger)] = v > 0.5f;
-      if (axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) pad.buttons[int(PadButton::RightTrigger)] = v > 0.5f;
-      RefreshButtons();
-      break;
-    }
-    case SDL_CONTROLLERBUTTONDOWN:
-    case SDL_CONTROLLERBUTTONUP: {
-      int button = event.cbutton.button;
-      if (button < 0 || button > int(PadButton::DpadRight)) break;
-      pads_[event.cbutton.which].buttons[button] = event.type == SDL_CONTROLLERBUTTONDOWN;
-      RefreshButtons();
-      break;
-    }
-    case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ReleaseDevices();
-      break;
-    default:
-      break;
-  }
+void InputSystem::DeviceKey(KeyCode key, bool down) {
+  if (key == KeyCode::None) return;
+  live_.keyboard[static_cast<int>(key)] = down;
+  RefreshKey(key);
+  RefreshButtons();
+}
+
+void InputSystem::DeviceText(std::string_view text) { live_.text += text; }
+
+void InputSystem::DevicePointer(glm::vec2 points, glm::vec2 delta) { PointerMoved(points * pointerScale_, delta); }
+
+void InputSystem::DeviceMouseButton(int button, bool down, glm::vec2 points) {
+  if (button < 0 || button >= kMouseButtons) return;
+  live_.pointer = points * pointerScale_;
+  live_.mouseDevice[button] = down;
+  RefreshMouse(button);
+  RefreshButtons();
+}
+
+void InputSystem::DeviceWheel(float y) { live_.scroll += y; }
+
+void InputSystem::DevicePadAdded(int32_t pad) { pads_[pad]; }
+
+bool InputSystem::DevicePadRemoved(int32_t pad) {
+  auto it = pads_.find(pad);
+  if (it == pads_.end()) return false;
+  pads_.erase(it);
+  RefreshButtons();
+  return true;
+}
+
+void InputSystem::DevicePadAxis(int32_t id, PadAxis axis, float value) {
+  const int index = static_cast<int>(axis);
+  if (index < 0 || index >= 6) return;
+  Pad& pad = pads_[id];
+  pad.axes[index] = value;
+  if (axis == PadAxis::LeftTrigger) pad.buttons[int(PadButton::LeftTrigger)] = value > 0.5f;
+  if (axis == PadAxis::RightTrigger) pad.buttons[int(PadButton::RightTrigger)] = value > 0.5f;
+  RefreshButtons();
+}
+
+void InputSystem::DevicePadButton(int32_t pad, PadButton button, bool down) {
+  const int index = static_cast<int>(button);
+  if (index < 0 || index >= kPadButtonCount) return;
+  pads_[pad].buttons[index] = down;
+  RefreshButtons();
+}
+
+void InputSystem::DeviceFocusLost() { ReleaseDevices(); }
+
+void InputSystem::SetDevice(std::unique_ptr<InputDevice> device) {
+  device_ = std::move(device);
+  SetScreenSize(screenSize_);  // the window's points-to-pixels scale
 }
 
 void InputSystem::SetScreenSize(glm::vec2 size) {
   if (!(size.x > 0 && size.y > 0 && size.x < 1e6f && size.y < 1e6f)) return;
   screenSize_ = size;
   pointerScale_ = {1, 1};
-  if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
-  SDL_Window* window = window_ ? window_ : SDL_GL_GetCurrentWindow();
-  int w = 0, h = 0;
-  if (window) SDL_GetWindowSize(window, &w, &h);
-  if (w > 0 && h > 0) pointerScale_ = size / glm::vec2(float(w), float(h));
+  if (!device_) return;
+  const glm::ivec2 window = device_->WindowSize();
+  if (window.x > 0 && window.y > 0) pointerScale_ = size / glm::vec2(float(window.x), float(window.y));
 }
 
 // --- live state ----------------------------------------------------------------------------------
@@ -316,10 +263,7 @@ void InputSystem::UpdateTouchShown() {
   if (touchSettingReadAt_ < 0 || now - touchSettingReadAt_ >= kTouchSettingPeriod) {
     touchSettingReadAt_ = now;
     if (SettingsStore* store = world_.settings()) touchSetting_ = store->GetInt("touch_controls", 0) != 0;
-    // Touch devices are SDL video's business: only ask when the app started it.
-    if (SDL_WasInit(SDL_INIT_VIDEO))
-      for (int i = 0; i < SDL_GetNumTouchDevices(); ++i)
-        if (SDL_GetTouchDeviceType(SDL_GetTouchDevice(i)) == SDL_TOUCH_DEVICE_DIRECT) touchSeen_ = true;
+    if (device_ && device_->HasTouchScreen()) touchSeen_ = true;
   }
   touchShown_ = touchForced_ ? *touchForced_ : (touchSeen_ || touchSetting_.value_or(false));
 }
@@ -333,7 +277,7 @@ void InputSystem::FrameBegin() {
   // disables them later keeps it that way.
   if (touchShown_ && !touch_ && !touchInstalled_) {
     touchInstalled_ = true;
-    TouchControls::Install(world_);
+    if (gMakeTouchControls) gMakeTouchControls(world_);
   }
   if (touch_) touch_->Latch();
 
@@ -497,12 +441,10 @@ void InputSystem::SetCursorLocked(bool locked) {
 }
 
 void InputSystem::ApplyCursorLock() {
-  // Headless (tests, servers, bots) SDL video was never started: keep only the flag.
-  if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
-  SDL_Window* window = window_ ? window_ : SDL_GL_GetCurrentWindow();
-  if (!window || appliedLock_ == cursorLocked_) return;
-  SDL_SetRelativeMouseMode(cursorLocked_ ? SDL_TRUE : SDL_FALSE);
-  appliedLock_ = cursorLocked_;  // once per change, even where relative mode is refused
+  // Headless (tests, servers, bots): no device, or one without a window yet; only the flag.
+  if (!device_ || appliedLock_ == cursorLocked_) return;
+  if (device_->ApplyCursorLock(cursorLocked_))
+    appliedLock_ = cursorLocked_;  // once per change, even where relative mode is refused
 }
 
 // --- scripted input ------------------------------------------------------------------------------

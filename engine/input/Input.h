@@ -2,19 +2,19 @@
 // The device's input: keys, pointer, scroll, typed text, gamepads and the on-screen touch
 // controls, read by the game as named axes and buttons.
 //
-// Latching: SDL events (InputSystem::HandleEvent) and scripted calls (ScriptedInput) arrive
+// Latching: the platform's events (SdlInput) and scripted calls (ScriptedInput) arrive
 // between frames and change the live state at once; InputSystem::FrameBegin turns the live state
 // into this frame's state. Every read answers the frame's state, so "pressed this frame" holds
 // for the whole frame, reading it twice gives the same answer, and a press and release that both
 // came in between two frames still reads as pressed (and released) for that one frame.
 //
-// Sections: key codes · bindings · scripted input · the system · the static facade.
-#include <SDL.h>
-
+// Sections: authored keys · scripted input · the system · the static facade. Key codes and the
+// bindings of named axes and buttons are in InputBindings.h.
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,36 +24,13 @@
 
 #include "engine/content/FieldCodec.h"
 #include "engine/core/World.h"
+#include "engine/input/InputBindings.h"
+#include "engine/input/InputDevice.h"
+#include "engine/input/TouchLayer.h"
 
 namespace engine {
 
-class TouchControls;
-
-// Where a finger is in its touch.
-enum class TouchPhase { Down, Move, Up };
-
-// --- key codes -------------------------------------------------------------------------------
-
-enum class KeyCode : int {
-  None = 0,
-  A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
-  Alpha0, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7, Alpha8, Alpha9,
-  Space, Return, Escape, Tab, Backspace, Delete,
-  LeftShift, RightShift, LeftControl, RightControl, LeftAlt, RightAlt,
-  UpArrow, DownArrow, LeftArrow, RightArrow,
-  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
-  Insert, Home, End, PageUp, PageDown,
-  Minus, Equals, LeftBracket, RightBracket, Semicolon, Quote, Comma, Period, Slash, Backslash,
-  BackQuote,
-  Keypad0, Keypad1, Keypad2, Keypad3, Keypad4, Keypad5, Keypad6, Keypad7, Keypad8, Keypad9,
-  KeypadEnter,
-};
-inline constexpr int kKeyCodeCount = static_cast<int>(KeyCode::KeypadEnter) + 1;
-
-// The key's name as written in the bindings file ("Space", "LeftShift", "A", "Alpha1").
-std::string_view KeyName(KeyCode key);
-// KeyCode::None for a name that is not a key.
-KeyCode KeyFromName(std::string_view name);
+// --- authored keys ---------------------------------------------------------------------------
 
 // An authored key field (a shortcut button's key) reads a key's name, "Alpha1", or its number.
 template <>
@@ -61,80 +38,13 @@ struct FieldCodec<KeyCode> {
   static const char* Name() { return "key"; }
   static bool Read(const nlohmann::json& value, KeyCode& out, FieldContext& ctx);
 };
-// The key an SDL key event names (layout-aware), or None for keys the game does not know.
-KeyCode KeyFromSdl(const SDL_Keysym& keysym);
-
-// --- bindings --------------------------------------------------------------------------------
-
-// Gamepad axes are read with up and right positive (SDL's sticks report down as positive).
-enum class PadAxis : int { None = -1, LeftX, LeftY, RightX, RightY, LeftTrigger, RightTrigger };
-// What an axis reads besides its keys.
-enum class PointerAxis : int { None, X, Y };           // pointer delta in pixels, up positive
-enum class TouchAxis : int { None, StickX, StickY, LookX, LookY };
-
-struct AxisBinding {
-  std::string name;
-  std::vector<KeyCode> positive, negative;
-  PointerAxis mouse = PointerAxis::None;
-  PadAxis gamepadAxis = PadAxis::None;
-  TouchAxis touch = TouchAxis::None;
-  // Keys: the smoothed value moves toward the keys' value at `sensitivity` units per second and
-  // back to 0 at `gravity` units per second; `snap` jumps to 0 when the opposite key is pressed.
-  // Pointer and touch-look axes: pixels × sensitivity.
-  float sensitivity = 3;
-  float gravity = 3;
-  bool snap = true;
-  // Sticks: |value| below the dead zone reads 0; above it the rest is rescaled to reach 1.
-  float deadZone = 0.19f;
-  // Pointer-like axes read a stick as deflection × stickSpeed per second of frame time.
-  float stickSpeed = 12;
-  // Touch-look axes: pixels dragged in the look area × touchSensitivity.
-  float touchSensitivity = 0.05f;
-  bool invert = false;
-
-  bool operator==(const AxisBinding&) const = default;
-};
-
-// Gamepad buttons, with the two triggers as buttons (pressed past half travel).
-enum class PadButton : int {
-  A, B, X, Y, Back, Guide, Start, LeftStick, RightStick, LeftShoulder, RightShoulder,
-  DpadUp, DpadDown, DpadLeft, DpadRight, LeftTrigger, RightTrigger,
-};
-inline constexpr int kPadButtonCount = static_cast<int>(PadButton::RightTrigger) + 1;
-
-struct ButtonBinding {
-  std::string name;
-  std::vector<KeyCode> keys;
-  std::vector<int> mouseButtons;  // 0 left, 1 right, 2 middle, 3 and 4 the side buttons
-  std::vector<PadButton> gamepadButtons;
-
-  bool operator==(const ButtonBinding&) const = default;
-};
-
-struct InputBindings {
-  std::vector<AxisBinding> axes;
-  std::vector<ButtonBinding> buttons;
-
-  // "Horizontal", "Vertical", "Mouse X", "Mouse Y"; "Jump", "Fire1", "Fire2", "Fire3", "Sprint",
-  // "Interact", "Reload", "Submit", "Cancel".
-  static InputBindings Defaults();
-  // Reads a bindings file's text strictly: an unknown field, a wrong type, an unknown key or
-  // gamepad name, a repeated name or a value out of range is an error naming `source`, the
-  // entry and the field; nullopt then, with the message in `error`.
-  static std::optional<InputBindings> Parse(std::string_view text, std::string_view source, std::string& error);
-
-  const AxisBinding* FindAxis(std::string_view name) const;
-  const ButtonBinding* FindButton(std::string_view name) const;
-
-  bool operator==(const InputBindings&) const = default;
-};
 
 // --- scripted input --------------------------------------------------------------------------
 
 class InputSystem;
 
-// Input from code: tests, bots and the GUI recorder. Calls change the live state like SDL
-// events do, and the next FrameBegin latches them. Held things stay held until released or
+// Input from code: tests, bots and the GUI recorder. Calls change the live state like the
+// device's events do, and the next FrameBegin latches them. Held things stay held until released or
 // Clear(); an axis keeps its value until set again.
 class ScriptedInput {
  public:
@@ -186,9 +96,12 @@ class InputSystem final : public WorldSystem {
   // The current world's input, or null outside a world (made on first use inside one).
   static InputSystem* Current();
 
-  // One SDL event: keys, pointer, wheel, text, fingers, gamepads. Other events are ignored.
-  void HandleEvent(const SDL_Event& event);
   ScriptedInput& scripted() { return scripted_; }
+
+  // The platform's input device (SdlInput in the windowed game); none on servers, bots and in
+  // most tests, which then keep the cursor lock as a flag only.
+  void SetDevice(std::unique_ptr<InputDevice> device);
+  InputDevice* device() const { return device_.get(); }
 
   // Replaces the bindings with the file's. A missing file means the built-in bindings (true);
   // a broken one keeps the current bindings and answers false, the reason in bindingsError().
@@ -216,35 +129,49 @@ class InputSystem final : public WorldSystem {
   std::string_view inputString() const { return frame_.text; }
   float mouseScrollDelta() const { return frame_.scroll; }
 
-  // Cursor lock: relative mouse mode on the window when there is one (a window that opens later
-  // gets it at the next frame); headless, only the flag.
+  // Cursor lock: relative mouse mode on the device's window when there is one (a window that
+  // opens later gets it at the next frame); headless, only the flag.
   void SetCursorLocked(bool locked);
   bool cursorLocked() const { return cursorLocked_; }
-  // The window the cursor lock applies to (the app's); null: SDL's current GL window, if any.
-  void SetWindow(SDL_Window* window) {
-    window_ = window;
-    SetScreenSize(screenSize_);  // the window's points-to-pixels scale
-  }
 
   // Touch controls: shown once a finger has touched, when the device has a touch screen, or when
   // the "touch_controls" setting is on (or ForceTouchControls(true)); hidden otherwise. The first
-  // frame they are shown, a TouchControls object is made unless one is already there.
+  // frame they are shown, a TouchControls object is made unless one is already there (by the
+  // maker engine/gui installs at start-up).
   bool touchControlsShown() const { return touchShown_; }
+  static void SetTouchControlsMaker(void (*make)(World& world));
   void ForceTouchControls(std::optional<bool> shown) { touchForced_ = shown; }
   // The screen in pixels (Screen::SetSize tells it): fingers, which SDL gives in 0..1, are scaled
   // to it, and so are mouse positions where the window's pixels are finer than its points.
   void SetScreenSize(glm::vec2 size);
+  void ScreenChanged(int width, int height) override { SetScreenSize({float(width), float(height)}); }
   glm::vec2 screenSize() const { return screenSize_; }
 
   int gamepadCount() const { return static_cast<int>(pads_.size()); }
 
+  // --- for the input device ------------------------------------------------------------------
+  // Events as the device translates them; positions in window points (scaled here to pixels),
+  // pads by the device's number for them.
+  void DeviceKey(KeyCode key, bool down);
+  void DeviceText(std::string_view text);
+  void DevicePointer(glm::vec2 points, glm::vec2 delta);
+  void DeviceMouseButton(int button, bool down, glm::vec2 points);
+  void DeviceWheel(float y);
+  void DevicePadAdded(int32_t pad);
+  bool DevicePadRemoved(int32_t pad);  // false when the pad was not known
+  void DevicePadAxis(int32_t pad, PadAxis axis, float value);  // -1..1, up and right positive
+  void DevicePadButton(int32_t pad, PadButton button, bool down);
+  void DeviceFocusLost();  // the window lost focus: nothing stays held
+
   // --- for TouchControls ---------------------------------------------------------------------
   // A finger in pixels, as SDL finger events and scripted touches deliver it.
   void Finger(int64_t finger, glm::vec2 position, TouchPhase phase);
-  void AttachTouchControls(TouchControls* controls) { touch_ = controls; }
-  void DetachTouchControls(TouchControls* controls) {
+  void AttachTouchControls(TouchLayer* controls) { touch_ = controls; }
+  void DetachTouchControls(TouchLayer* controls) {
     if (touch_ == controls) touch_ = nullptr;
   }
+  // The enabled controls, if any.
+  TouchLayer* touchControls() const { return touch_; }
   // A touch control's button, held or let go: the named button (such as "Jump") and the keys it
   // is bound to, so code that reads a key (F to interact) works from the screen too.
   void SetTouchButton(std::string_view name, bool held);
@@ -254,7 +181,6 @@ class InputSystem final : public WorldSystem {
 
  private:
   friend class ScriptedInput;
-  friend class TouchControls;
 
   struct Edge {
     bool held = false, down = false, up = false;
@@ -265,7 +191,6 @@ class InputSystem final : public WorldSystem {
     }
   };
   struct Pad {
-    SDL_GameController* controller = nullptr;
     std::array<float, 6> axes{};
     std::array<bool, kPadButtonCount> buttons{};
   };
@@ -314,13 +239,12 @@ class InputSystem final : public WorldSystem {
   Live live_;
   Frame frame_;
   std::map<std::string, float, std::less<>> keySmoothed_;  // the keys' part of each axis, smoothed
-  std::map<SDL_JoystickID, Pad> pads_;
+  std::map<int32_t, Pad> pads_;
   std::optional<int64_t> pointerFinger_;
   mutable std::vector<std::string> unknownLogged_;  // names asked for that have no binding  // the finger acting as the pointer
   bool cursorLocked_ = false;
   std::optional<bool> appliedLock_;  // what the window was last told
-  SDL_Window* window_ = nullptr;
-  TouchControls* touch_ = nullptr;  // kept consistent by TouchControls' enable and disable
+  TouchLayer* touch_ = nullptr;  // kept consistent by TouchControls' enable and disable
   bool touchSeen_ = false;
   bool touchShown_ = false;
   bool touchInstalled_ = false;
@@ -329,6 +253,7 @@ class InputSystem final : public WorldSystem {
   double touchSettingReadAt_ = -1;
   glm::vec2 screenSize_{1280, 720};
   glm::vec2 pointerScale_{1, 1};  // window points to screen pixels
+  std::unique_ptr<InputDevice> device_;  // closes what it opened (pads) when the system goes
 };
 
 // --- the static facade -----------------------------------------------------------------------

@@ -1,9 +1,11 @@
 // Key and gamepad names, the built-in bindings and the strict reader of bindings.json.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/input/InputBindings.h"
 #include "engine/input/Input.h"
 
 namespace engine {
@@ -336,58 +338,6 @@ const ButtonBinding* InputBindings::FindButton(std::string_view name) const {
   for (const ButtonBinding& b : buttons)
     if (b.name == name) return &b;
   return nullptr;
-}
-
-KeyCode KeyFromSdl(const SDL_Keysym& keysym) {
-  const SDL_Keycode sym = keysym.sym;
-  auto offset = [](KeyCode first, int n) { return static_cast<KeyCode>(static_cast<int>(first) + n); };
-  if (sym >= SDLK_a && sym <= SDLK_z) return offset(KeyCode::A, sym - SDLK_a);
-  if (sym >= SDLK_0 && sym <= SDLK_9) return offset(KeyCode::Alpha0, sym - SDLK_0);
-  if (sym >= SDLK_F1 && sym <= SDLK_F12) return offset(KeyCode::F1, sym - SDLK_F1);
-  if (sym >= SDLK_KP_1 && sym <= SDLK_KP_9) return offset(KeyCode::Keypad1, sym - SDLK_KP_1);
-  switch (sym) {
-    case SDLK_SPACE: return KeyCode::Space;
-    case SDLK_RETURN: return KeyCode::Return;
-    case SDLK_ESCAPE: return KeyCode::Escape;
-    case SDLK_TAB: return KeyCode::Tab;
-    case SDLK_BACKSPACE: return KeyCode::Backspace;
-    case SDLK_DELETE: return KeyCode::Delete;
-    case SDLK_LSHIFT: return KeyCode::LeftShift;
-    case SDLK_RSHIFT: return KeyCode::RightShift;
-    case SDLK_LCTRL: return KeyCode::LeftControl;
-    case SDLK_RCTRL: return KeyCode::RightControl;
-    case SDLK_LALT: return KeyCode::LeftAlt;
-    case SDLK_RALT: return KeyCode::RightAlt;
-    case SDLK_UP: return KeyCode::UpArrow;
-    case SDLK_DOWN: return KeyCode::DownArrow;
-    case SDLK_LEFT: return KeyCode::LeftArrow;
-    case SDLK_RIGHT: return KeyCode::RightArrow;
-    case SDLK_INSERT: return KeyCode::Insert;
-    case SDLK_HOME: return KeyCode::Home;
-    case SDLK_END: return KeyCode::End;
-    case SDLK_PAGEUP: return KeyCode::PageUp;
-    case SDLK_PAGEDOWN: return KeyCode::PageDown;
-    case SDLK_MINUS: return KeyCode::Minus;
-    case SDLK_EQUALS: return KeyCode::Equals;
-    case SDLK_LEFTBRACKET: return KeyCode::LeftBracket;
-    case SDLK_RIGHTBRACKET: return KeyCode::RightBracket;
-    case SDLK_SEMICOLON: return KeyCode::Semicolon;
-    case SDLK_QUOTE: return KeyCode::Quote;
-    case SDLK_COMMA: return KeyCode::Comma;
-    case SDLK_PERIOD: return KeyCode::Period;
-    case SDLK_SLASH: return KeyCode::Slash;
-    case SDLK_BACKSLASH: return KeyCode::Backslash;
-    case SDLK_BACKQUOTE: return KeyCode::BackQuote;
-    case SDLK_KP_0: return KeyCode::Keypad0;
-    case SDLK_KP_ENTER: return KeyCode::KeypadEnter;
-    default: break;
-  }
-  // Layouts whose letter keys type other scripts: the key's place on the keyboard.
-  const SDL_Scancode sc = keysym.scancode;
-  if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return offset(KeyCode::A, sc - SDL_SCANCODE_A);
-  if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return offset(KeyCode::Alpha1, sc - SDL_SCANCODE_1);
-  if (sc == SDL_SCANCODE_0) return KeyCode::Alpha0;
-  return KeyCode::None;
 }
 
 }  // namespace engine

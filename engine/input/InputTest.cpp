@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "engine/input/Input.h"
+#include "engine/input/SdlInput.h"
 #include "tests/support/Devices.h"
 
 namespace engine {
@@ -14,7 +15,7 @@ constexpr float kFrame = 1.f / 60.f;
 
 class InputFixture : public ::testing::Test {
  protected:
-  InputFixture() : world(support::QuietWorldOptions(folder)), input(InputSystem::Of(world)) {}
+  InputFixture() : world(support::QuietWorldOptions(folder)), input(InputSystem::Of(world)), sdl(SdlInput::Of(input)) {}
   void Step(int frames = 1) {
     for (int i = 0; i < frames; ++i) world.Step(kFrame);
   }
@@ -22,6 +23,7 @@ class InputFixture : public ::testing::Test {
   support::TempFolder folder{"vantor-input"};
   World world;
   InputSystem& input;
+  SdlInput& sdl;
 };
 
 SDL_Event KeyEvent(SDL_Keycode sym, bool down, bool repeat = false) {
@@ -90,16 +92,16 @@ std::vector<Source> Sources() {
       {"scripted key", [](InputSystem& in, bool p) { p ? in.scripted().PressKey(KeyCode::R) : in.scripted().ReleaseKey(KeyCode::R); },
        [](InputSystem& in) { return in.GetKey(KeyCode::R); }, [](InputSystem& in) { return in.GetKeyDown(KeyCode::R); },
        [](InputSystem& in) { return in.GetKeyUp(KeyCode::R); }},
-      {"SDL key as the Reload button", [](InputSystem& in, bool p) { in.HandleEvent(KeyEvent(SDLK_r, p)); },
+      {"SDL key as the Reload button", [](InputSystem& in, bool p) { SdlInput::Of(in).HandleEvent(KeyEvent(SDLK_r, p)); },
        [](InputSystem& in) { return in.GetButton("Reload"); }, [](InputSystem& in) { return in.GetButtonDown("Reload"); },
        [](InputSystem& in) { return in.GetButtonUp("Reload"); }},
       {"scripted button", [](InputSystem& in, bool p) { p ? in.scripted().PressButton("Jump") : in.scripted().ReleaseButton("Jump"); },
        [](InputSystem& in) { return in.GetButton("Jump"); }, [](InputSystem& in) { return in.GetButtonDown("Jump"); },
        [](InputSystem& in) { return in.GetButtonUp("Jump"); }},
-      {"SDL mouse button", [](InputSystem& in, bool p) { in.HandleEvent(MouseButtonEvent(SDL_BUTTON_LEFT, p, 5, 5)); },
+      {"SDL mouse button", [](InputSystem& in, bool p) { SdlInput::Of(in).HandleEvent(MouseButtonEvent(SDL_BUTTON_LEFT, p, 5, 5)); },
        [](InputSystem& in) { return in.GetMouseButton(0); }, [](InputSystem& in) { return in.GetMouseButtonDown(0); },
        [](InputSystem& in) { return in.GetMouseButtonUp(0); }},
-      {"gamepad button as Jump", [](InputSystem& in, bool p) { in.HandleEvent(PadButtonEvent(3, SDL_CONTROLLER_BUTTON_A, p)); },
+      {"gamepad button as Jump", [](InputSystem& in, bool p) { SdlInput::Of(in).HandleEvent(PadButtonEvent(3, SDL_CONTROLLER_BUTTON_A, p)); },
        [](InputSystem& in) { return in.GetButton("Jump"); }, [](InputSystem& in) { return in.GetButtonDown("Jump"); },
        [](InputSystem& in) { return in.GetButtonUp("Jump"); }},
   };
@@ -156,17 +158,17 @@ TEST_F(InputFixture, ReadsStayTheSameThroughTheFrameWhileEventsArriveForTheNext)
 }
 
 TEST_F(InputFixture, AButtonHeldByTwoSourcesGoesUpOnlyWhenBothLetGo) {
-  input.HandleEvent(KeyEvent(SDLK_SPACE, true));
+  sdl.HandleEvent(KeyEvent(SDLK_SPACE, true));
   Step();
-  input.HandleEvent(PadButtonEvent(1, SDL_CONTROLLER_BUTTON_A, true));
+  sdl.HandleEvent(PadButtonEvent(1, SDL_CONTROLLER_BUTTON_A, true));
   Step();
   EXPECT_TRUE(input.GetButton("Jump"));
   EXPECT_FALSE(input.GetButtonDown("Jump"));
-  input.HandleEvent(KeyEvent(SDLK_SPACE, false));
+  sdl.HandleEvent(KeyEvent(SDLK_SPACE, false));
   Step();
   EXPECT_TRUE(input.GetButton("Jump"));
   EXPECT_FALSE(input.GetButtonUp("Jump"));
-  input.HandleEvent(PadButtonEvent(1, SDL_CONTROLLER_BUTTON_A, false));
+  sdl.HandleEvent(PadButtonEvent(1, SDL_CONTROLLER_BUTTON_A, false));
   Step();
   EXPECT_TRUE(input.GetButtonUp("Jump"));
 }
@@ -232,8 +234,8 @@ TEST_F(InputFixture, AxisSourcesAddUpAndClamp) {
 }
 
 TEST_F(InputFixture, PointerAxesAreThisFramesMotionTimesSensitivity) {
-  input.HandleEvent(MotionEvent(110, 95, 10, -5));
-  input.HandleEvent(MotionEvent(114, 95, 4, 0));
+  sdl.HandleEvent(MotionEvent(110, 95, 10, -5));
+  sdl.HandleEvent(MotionEvent(114, 95, 4, 0));
   Step();
   EXPECT_NEAR(input.GetAxis("Mouse X"), 1.4f, 1e-5);  // 14 pixels × 0.1
   EXPECT_NEAR(input.GetAxisRaw("Mouse Y"), 0.5f, 1e-5);  // up the screen is positive
@@ -282,7 +284,7 @@ TEST_F(InputFixture, SticksReadZeroInsideTheDeadZoneAndRescaleOutside) {
                                    {0.595f, 0.5f}, {-0.595f, -0.5f}, {1, 1},      {-1, -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stick);
-    input.HandleEvent(PadAxisEvent(7, SDL_CONTROLLER_AXIS_LEFTX, c.stick));
+    sdl.HandleEvent(PadAxisEvent(7, SDL_CONTROLLER_AXIS_LEFTX, c.stick));
     Step();
     EXPECT_NEAR(input.GetAxisRaw("Horizontal"), c.expected, 2e-4);
     EXPECT_NEAR(input.GetAxis("Horizontal"), c.expected, 2e-4);  // sticks are not smoothed
@@ -290,9 +292,9 @@ TEST_F(InputFixture, SticksReadZeroInsideTheDeadZoneAndRescaleOutside) {
 }
 
 TEST_F(InputFixture, GamepadSticksMoveAndLookAndItsButtonsPress) {
-  input.HandleEvent(PadAxisEvent(2, SDL_CONTROLLER_AXIS_LEFTY, -1));  // pushed up
-  input.HandleEvent(PadAxisEvent(2, SDL_CONTROLLER_AXIS_RIGHTX, 1));
-  input.HandleEvent(PadAxisEvent(2, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 1));
+  sdl.HandleEvent(PadAxisEvent(2, SDL_CONTROLLER_AXIS_LEFTY, -1));  // pushed up
+  sdl.HandleEvent(PadAxisEvent(2, SDL_CONTROLLER_AXIS_RIGHTX, 1));
+  sdl.HandleEvent(PadAxisEvent(2, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 1));
   Step();
   EXPECT_NEAR(input.GetAxis("Vertical"), 1, 1e-4);
   EXPECT_NEAR(input.GetAxis("Mouse X"), 12 * kFrame, 1e-4);  // stick speed 12 per second
@@ -303,7 +305,7 @@ TEST_F(InputFixture, GamepadSticksMoveAndLookAndItsButtonsPress) {
   std::memset(&removed, 0, sizeof removed);
   removed.type = SDL_CONTROLLERDEVICEREMOVED;
   removed.cdevice.which = 2;
-  input.HandleEvent(removed);
+  sdl.HandleEvent(removed);
   Step();
   EXPECT_EQ(input.gamepadCount(), 0);
   EXPECT_TRUE(input.GetButtonUp("Fire1"));
@@ -315,7 +317,7 @@ TEST_F(InputFixture, AnAddedPadIsNotOpenedWithoutSdlsControllerSupport) {
   std::memset(&added, 0, sizeof added);
   added.type = SDL_CONTROLLERDEVICEADDED;
   added.cdevice.which = 0;
-  input.HandleEvent(added);
+  sdl.HandleEvent(added);
   EXPECT_EQ(input.gamepadCount(), 0);
 }
 
@@ -337,17 +339,17 @@ TEST_F(InputFixture, KeyboardEventsReachKeysAndButtons) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(KeyName(c.key)));
-    input.HandleEvent(KeyEvent(c.sym, true));
+    sdl.HandleEvent(KeyEvent(c.sym, true));
     Step();
     EXPECT_TRUE(input.GetKeyDown(c.key));
     if (*c.button) {
       EXPECT_TRUE(input.GetButtonDown(c.button));
     }
-    input.HandleEvent(KeyEvent(c.sym, true, /*repeat=*/true));  // auto-repeat is not a new press
+    sdl.HandleEvent(KeyEvent(c.sym, true, /*repeat=*/true));  // auto-repeat is not a new press
     Step();
     EXPECT_FALSE(input.GetKeyDown(c.key));
     EXPECT_TRUE(input.GetKey(c.key));
-    input.HandleEvent(KeyEvent(c.sym, false));
+    sdl.HandleEvent(KeyEvent(c.sym, false));
     Step();
     EXPECT_TRUE(input.GetKeyUp(c.key));
     if (*c.button) {
@@ -367,7 +369,7 @@ TEST_F(InputFixture, TextTypedBetweenFramesIsThisFramesString) {
   std::memset(&text, 0, sizeof text);
   text.type = SDL_TEXTINPUT;
   std::strcpy(text.text.text, "h\xc3\xa9");
-  input.HandleEvent(text);
+  sdl.HandleEvent(text);
   input.scripted().Type("llo");
   Step();
   EXPECT_EQ(input.inputString(), "h\xc3\xa9llo");
@@ -376,12 +378,12 @@ TEST_F(InputFixture, TextTypedBetweenFramesIsThisFramesString) {
 }
 
 TEST_F(InputFixture, MouseButtonsPositionAndWheel) {
-  input.HandleEvent(MouseButtonEvent(SDL_BUTTON_RIGHT, true, 300, 200));
+  sdl.HandleEvent(MouseButtonEvent(SDL_BUTTON_RIGHT, true, 300, 200));
   SDL_Event wheel;
   std::memset(&wheel, 0, sizeof wheel);
   wheel.type = SDL_MOUSEWHEEL;
   wheel.wheel.y = 2;
-  input.HandleEvent(wheel);
+  sdl.HandleEvent(wheel);
   Step();
   EXPECT_TRUE(input.GetMouseButtonDown(1));
   EXPECT_TRUE(input.GetButtonDown("Fire2"));
@@ -395,22 +397,22 @@ TEST_F(InputFixture, MouseButtonsPositionAndWheel) {
 }
 
 TEST_F(InputFixture, MouseEventsMadeUpFromFingersAreLeftToTheFingerEvents) {
-  input.HandleEvent(MouseButtonEvent(SDL_BUTTON_LEFT, true, 10, 10, SDL_TOUCH_MOUSEID));
-  input.HandleEvent(MotionEvent(50, 50, 40, 40, SDL_TOUCH_MOUSEID));
+  sdl.HandleEvent(MouseButtonEvent(SDL_BUTTON_LEFT, true, 10, 10, SDL_TOUCH_MOUSEID));
+  sdl.HandleEvent(MotionEvent(50, 50, 40, 40, SDL_TOUCH_MOUSEID));
   Step();
   EXPECT_FALSE(input.GetMouseButton(0));
   EXPECT_FLOAT_EQ(input.GetAxis("Mouse X"), 0);
 }
 
 TEST_F(InputFixture, LosingWindowFocusLetsGoOfHeldKeys) {
-  input.HandleEvent(KeyEvent(SDLK_w, true));
-  input.HandleEvent(MouseButtonEvent(SDL_BUTTON_LEFT, true, 1, 1));
+  sdl.HandleEvent(KeyEvent(SDLK_w, true));
+  sdl.HandleEvent(MouseButtonEvent(SDL_BUTTON_LEFT, true, 1, 1));
   Step();
   SDL_Event focus;
   std::memset(&focus, 0, sizeof focus);
   focus.type = SDL_WINDOWEVENT;
   focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
-  input.HandleEvent(focus);
+  sdl.HandleEvent(focus);
   Step();
   EXPECT_TRUE(input.GetKeyUp(KeyCode::W));
   EXPECT_TRUE(input.GetButtonUp("Fire1"));
@@ -447,7 +449,7 @@ TEST_F(InputFixture, CursorLockDrivesRelativeMouseModeOnAWindowEvenOneThatOpensL
   ASSERT_NE(dummy.window, nullptr) << SDL_GetError();
   input.SetCursorLocked(true);  // no window known yet: only the flag
   EXPECT_FALSE(SDL_GetRelativeMouseMode());
-  input.SetWindow(dummy.window);
+  sdl.SetWindow(dummy.window);
   Step();
   EXPECT_TRUE(SDL_GetRelativeMouseMode());
   input.SetCursorLocked(false);
@@ -455,22 +457,22 @@ TEST_F(InputFixture, CursorLockDrivesRelativeMouseModeOnAWindowEvenOneThatOpensL
   input.SetCursorLocked(true);
   EXPECT_TRUE(SDL_GetRelativeMouseMode());
   input.SetCursorLocked(false);
-  input.SetWindow(nullptr);
+  sdl.SetWindow(nullptr);
 }
 
 TEST_F(InputFixture, MousePositionsAreInScreenPixelsOnAWindowWithFinerPixelsThanPoints) {
   DummyWindow dummy;
   ASSERT_NE(dummy.window, nullptr) << SDL_GetError();
-  input.SetWindow(dummy.window);
+  sdl.SetWindow(dummy.window);
   input.SetScreenSize({128, 128});  // 64 × 64 points drawn at twice the pixels
-  input.HandleEvent(MotionEvent(10, 20, 3, 0));
+  sdl.HandleEvent(MotionEvent(10, 20, 3, 0));
   Step();
   EXPECT_EQ(input.mousePosition(), glm::vec2(20, 40));
   EXPECT_NEAR(input.GetAxis("Mouse X"), 0.3f, 1e-5);  // look speed does not change with the density
-  input.HandleEvent(MouseButtonEvent(SDL_BUTTON_LEFT, true, 32, 32));
+  sdl.HandleEvent(MouseButtonEvent(SDL_BUTTON_LEFT, true, 32, 32));
   Step();
   EXPECT_EQ(input.mousePosition(), glm::vec2(64, 64));
-  input.SetWindow(nullptr);
+  sdl.SetWindow(nullptr);
 }
 
 TEST(InputFacade, AnswersNothingOutsideAWorld) {

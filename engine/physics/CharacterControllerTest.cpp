@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/physics/CharacterController.h"
-#include "engine/physics/PhysicsTestScene.h"
+#include "tests/support/PhysicsTestScene.h"
 
 namespace {
 

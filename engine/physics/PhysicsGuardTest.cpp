@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/physics/PhysicsTestScene.h"
+#include "tests/support/PhysicsTestScene.h"
 
 namespace {
 

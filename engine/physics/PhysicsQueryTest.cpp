@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "engine/physics/MeshCollider.h"
-#include "engine/physics/PhysicsTestScene.h"
 #include "engine/physics/TerrainCollider.h"
+#include "tests/support/PhysicsTestScene.h"
 
 namespace {
 

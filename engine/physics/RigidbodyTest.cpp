@@ -1,7 +1,7 @@
 // Bodies: forces in their modes, drag, gravity, kinematic state and teleports.
 #include <gtest/gtest.h>
 
-#include "engine/physics/PhysicsTestScene.h"
+#include "tests/support/PhysicsTestScene.h"
 
 namespace {
 

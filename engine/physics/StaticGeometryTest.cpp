@@ -3,9 +3,9 @@
 
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/MeshCollider.h"
-#include "engine/physics/PhysicsTestScene.h"
 #include "engine/physics/StaticGeometry.h"
 #include "engine/physics/TerrainCollider.h"
+#include "tests/support/PhysicsTestScene.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Car wheels: the suspension holds the body up, the motor drives it, steering turns it, brakes stop it.
 #include <gtest/gtest.h>
 
-#include "engine/physics/PhysicsTestScene.h"
 #include "engine/physics/WheelCollider.h"
+#include "tests/support/PhysicsTestScene.h"
 
 namespace {
 

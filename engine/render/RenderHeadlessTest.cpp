@@ -5,6 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
+#include "engine/render/GlResources.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderAssets.h"
 #include "engine/render/Renderer.h"
@@ -52,7 +53,7 @@ TEST_F(RenderHeadless, TexturesLoadAsPixelsAndStayOffTheGpu) {
   EXPECT_EQ(texture->width(), 2);
   EXPECT_EQ(texture->GetPixel(0, 0), (engine::Color{1, 0, 0, 1}));
   EXPECT_EQ(texture->GetPixel(1, 0), (engine::Color{0, 0, 1, 1}));
-  EXPECT_EQ(texture->GlHandle(), 0u) << "no context: nothing uploaded";
+  EXPECT_EQ(engine::gl::TextureName(*texture), 0u) << "no context: nothing uploaded";
   EXPECT_EQ(engine::Texture::Load(world_, "textures/flag.png", error), texture) << "read once, under either name";
 
   engine::GameObject* o = world_.CreateObject("crate");

@@ -17,6 +17,7 @@
 #include "engine/gui/Painter.h"
 #include "engine/render/Camera.h"
 #include "engine/render/GlApi.h"
+#include "engine/render/GlResources.h"
 #include "engine/render/Light.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
@@ -550,7 +551,7 @@ const FrameStats& Renderer::Render(World& world, int width, int height) {
     glActiveTexture(GL_TEXTURE0);
 
     auto draw = [&](GpuMesh& mesh, Texture* texture, size_t offset, size_t count) {
-      glBindTexture(GL_TEXTURE_2D, texture ? texture->GlHandle() : gpu.white->GlHandle());
+      glBindTexture(GL_TEXTURE_2D, gl::TextureName(texture ? *texture : *gpu.white));
       glBindVertexArray(mesh.vao);
       glBindBuffer(GL_ARRAY_BUFFER, gpu.instanceBuffer);
       size_t base = offset * sizeof(InstanceData);

@@ -10,8 +10,10 @@
 //   engine::Renderer renderer;
 //   engine::GuiGlRenderer guiRenderer;
 //   if (!renderer.Init(error)) { ...; return 1; }
+//   engine::SdlInput& input = engine::SdlInput::Of(engine::InputSystem::Of(world));
+//   input.SetWindow(window.handle());
 //   while (!window.closeRequested() && !world.quitRequested()) {
-//     window.PollEvents([&](const SDL_Event& e) { engine::InputSystem::Of(world).HandleEvent(e); });
+//     window.PollEvents([&](const SDL_Event& e) { input.HandleEvent(e); });
 //     world.Step(frameSeconds);
 //     renderer.Render(world, window.width(), window.height());
 //     renderer.DrawStats(engine::GuiSystem::Of(world).painter(), window.width());  // with showStats

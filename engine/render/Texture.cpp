@@ -1,33 +1,20 @@
 #include "engine/render/Texture.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
-#include "engine/render/GlApi.h"
 #include "engine/render/RenderAssets.h"
 
 #include <stb_image.h>
 
 namespace engine {
 
-namespace gl {
-namespace {
-std::atomic<uint64_t> contextGeneration{0};
-}
-uint64_t ContextGeneration() { return contextGeneration.load(); }
-void SetContextGeneration(uint64_t generation) { contextGeneration.store(generation); }
-}  // namespace gl
-
 Texture::Texture(int width, int height, std::vector<uint8_t> rgba)
     : width_(std::max(width, 0)), height_(std::max(height, 0)), pixels_(std::move(rgba)) {
   pixels_.resize(size_t(width_) * size_t(height_) * 4, 255);
 }
 
-Texture::~Texture() {
-  // A texture of a context that is gone was freed with it.
-  if (gl_ && glContext_ == gl::ContextGeneration()) glDeleteTextures(1, &gl_);
-}
+Texture::~Texture() = default;
 
 std::shared_ptr<Texture> Texture::FromFile(const std::filesystem::path& file, std::string& error) {
   int w = 0, h = 0, channels = 0;
@@ -78,31 +65,7 @@ Color Texture::GetPixelBilinear(float u, float v) const {
 void Texture::SetPixels(std::vector<uint8_t> rgba) {
   rgba.resize(size_t(width_) * size_t(height_) * 4, 255);
   pixels_ = std::move(rgba);
-  dirty_ = true;
-}
-
-unsigned int Texture::GlHandle() {
-  uint64_t generation = gl::ContextGeneration();
-  if (generation == 0) return 0;
-  if (gl_ && glContext_ != generation) gl_ = 0;  // its context is gone, and the name with it
-  if (!gl_) {
-    glGenTextures(1, &gl_);
-    glContext_ = generation;
-    dirty_ = true;
-  }
-  if (dirty_) {
-    glBindTexture(GL_TEXTURE_2D, gl_);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, std::max(width_, 1), std::max(height_, 1), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 pixels_.empty() ? nullptr : pixels_.data());
-    glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    dirty_ = false;
-  }
-  return gl_;
+  ++revision_;
 }
 
 }  // namespace engine

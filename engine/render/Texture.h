@@ -37,23 +37,21 @@ class Texture {
   Color GetPixelBilinear(float u, float v) const;
   // Replaces the pixels (same size); the GPU copy follows at the next draw.
   void SetPixels(std::vector<uint8_t> rgba);
+  // Counts the pixels' changes (1 for the first ones), so a GPU copy knows when it is stale.
+  uint64_t revision() const { return revision_; }
 
-  // The GL texture name, uploading first when needed. Only with a current GL context.
-  unsigned int GlHandle();
+  // What the GPU backend keeps of these pixels (gl::TextureName), freed with the texture.
+  struct GpuCopy {
+    virtual ~GpuCopy() = default;
+  };
+  GpuCopy* gpuCopy() const { return gpu_.get(); }
+  void SetGpuCopy(std::unique_ptr<GpuCopy> copy) { gpu_ = std::move(copy); }
 
  private:
   int width_ = 0, height_ = 0;
   std::vector<uint8_t> pixels_;
-  unsigned int gl_ = 0;
-  uint64_t glContext_ = 0;  // which context generation made gl_
-  bool dirty_ = true;
+  uint64_t revision_ = 1;
+  std::unique_ptr<GpuCopy> gpu_;
 };
-
-namespace gl {
-// The live GL context's generation (0: none). The window bumps it when it makes or drops a
-// context, so GPU objects of an old context are remade instead of used or freed twice.
-uint64_t ContextGeneration();
-void SetContextGeneration(uint64_t generation);
-}  // namespace gl
 
 }  // namespace engine

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/gui/Screen.h"
+#include "engine/core/Screen.h"
 #include "engine/render/GlApi.h"
-#include "engine/render/Texture.h"
+#include "engine/render/GlResources.h"
 
 #include <stb_image_write.h>
 

@@ -4,6 +4,15 @@
 
 namespace engine {
 
+// Declared with the World, defined here with the store's type.
+SettingsStore* World::settings() {
+  if (!settingsTried_) {
+    settingsTried_ = true;
+    settings_ = SettingsStore::Open(options_.dataFolder / "settings.db", log_);
+  }
+  return settings_.get();
+}
+
 namespace {
 SettingsStore* Store() {
   World* world = World::current();

@@ -5,7 +5,7 @@
 
 #include "engine/content/ComponentRegistry.h"
 #include "engine/core/World.h"
-#include "engine/gui/Screen.h"
+#include "engine/core/Screen.h"
 #include "engine/gui/canvas/CanvasSystem.h"
 
 namespace engine::ui {

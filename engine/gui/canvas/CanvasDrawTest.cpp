@@ -7,12 +7,12 @@
 
 #include "engine/gui/canvas/Button.h"
 #include "engine/gui/canvas/CanvasGroup.h"
-#include "engine/gui/canvas/CanvasTesting.h"
 #include "engine/gui/canvas/CanvasUtil.h"
 #include "engine/gui/canvas/Image.h"
 #include "engine/gui/canvas/Slider.h"
 #include "engine/gui/canvas/Text.h"
 #include "engine/render/Texture.h"
+#include "tests/support/CanvasTesting.h"
 
 namespace {
 

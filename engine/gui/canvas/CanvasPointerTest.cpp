@@ -11,12 +11,12 @@
 #include "engine/gui/GuiRecorder.h"
 #include "engine/gui/canvas/Button.h"
 #include "engine/gui/canvas/CanvasGroup.h"
-#include "engine/gui/canvas/CanvasTesting.h"
 #include "engine/gui/canvas/CanvasUtil.h"
 #include "engine/gui/canvas/Image.h"
 #include "engine/gui/canvas/RectMask2D.h"
 #include "engine/gui/canvas/ScrollRect.h"
 #include "engine/gui/canvas/Text.h"
+#include "tests/support/CanvasTesting.h"
 
 // A receiver of button actions, by message name, at file scope so its registered name is bare.
 class CanvasActionProbe : public engine::Component {

@@ -8,9 +8,9 @@
 #include "engine/content/Assets.h"
 #include "engine/gui/GuiRecorder.h"
 #include "engine/gui/canvas/Button.h"
-#include "engine/gui/canvas/CanvasTesting.h"
 #include "engine/gui/canvas/InputField.h"
 #include "engine/gui/canvas/Text.h"
+#include "tests/support/CanvasTesting.h"
 
 // Receives the authored actions: at file scope so its registered name is bare.
 class CanvasSceneProbe : public engine::Component {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/gui/GuiRecorder.h"
-#include "engine/gui/canvas/CanvasTesting.h"
 #include "engine/gui/canvas/Image.h"
+#include "tests/support/CanvasTesting.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/gui/canvas/CanvasTesting.h"
+#include "tests/support/CanvasTesting.h"
 
 namespace {
 

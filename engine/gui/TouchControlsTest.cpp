@@ -5,8 +5,9 @@
 #include <cstring>
 
 #include "engine/gui/GuiSystem.h"
+#include "engine/gui/TouchControls.h"
 #include "engine/input/Input.h"
-#include "engine/input/TouchControls.h"
+#include "engine/input/SdlInput.h"
 #include "engine/settings/SettingsStore.h"
 #include "tests/support/Devices.h"
 
@@ -31,7 +32,7 @@ class TouchFixture : public ::testing::Test {
     e.tfinger.fingerId = id;
     e.tfinger.x = at.x / 1280.f;
     e.tfinger.y = at.y / 720.f;
-    input.HandleEvent(e);
+    SdlInput::Of(input).HandleEvent(e);
   }
   std::vector<std::string> DrawnButtons() {
     std::vector<std::string> names;

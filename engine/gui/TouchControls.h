@@ -21,13 +21,14 @@
 #include "engine/core/Component.h"
 #include "engine/gui/Painter.h"
 #include "engine/input/Input.h"
+#include "engine/input/TouchLayer.h"
 
 namespace engine {
 
 class InputSystem;
 class World;
 
-class TouchControls : public Component {
+class TouchControls : public Component, public TouchLayer {
  public:
   static void Describe(ClassBuilder<TouchControls>& c);
   // The world's controls: the existing ones, or a new object kept across scene loads.
@@ -59,13 +60,12 @@ class TouchControls : public Component {
   void OnGui() override;
 
  private:
-  friend class InputSystem;
-  friend class ScriptedInput;
-  // A finger for the controls: true when they take it.
-  bool OnFinger(int64_t finger, glm::vec2 position, TouchPhase phase);
-  // At the start of a frame: hidden controls let go of everything.
-  void Latch();
-  std::optional<glm::vec2> FingerPosition(int64_t finger) const;
+  // TouchLayer, for the input system.
+  bool OnFinger(int64_t finger, glm::vec2 position, TouchPhase phase) override;
+  void Latch() override;
+  std::optional<glm::vec2> FingerPosition(int64_t finger) const override;
+  void InputGone() override { system_ = nullptr; }
+
   void ReleaseAll();
   bool OverGuiControl(glm::vec2 position) const;
   glm::vec2 screen() const;

@@ -1,4 +1,4 @@
-#include "engine/input/TouchControls.h"
+#include "engine/gui/TouchControls.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +21,8 @@ void TouchControls::Describe(ClassBuilder<TouchControls>& c) {
 
 TouchControls& TouchControls::Install(World& world) {
   World::Scope scope(world);
-  if (InputSystem* input = world.GetSystem<InputSystem>(); input && input->touch_) return *input->touch_;
+  if (InputSystem* input = world.GetSystem<InputSystem>(); input && input->touchControls())
+    if (auto* shown = dynamic_cast<TouchControls*>(input->touchControls())) return *shown;
   if (TouchControls* existing = world.FindObjectOfType<TouchControls>()) return *existing;
   GameObject* object = world.CreateObject("TouchControls");
   world.DontDestroyOnLoad(*object);
@@ -216,5 +217,11 @@ void TouchControls::OnGui() {
 }
 
 VANTOR_COMPONENT(TouchControls, engine::Component);
+
+namespace {
+// The input system makes the controls the first frame they are to be shown.
+[[maybe_unused]] const bool kMakerInstalled =
+    (InputSystem::SetTouchControlsMaker([](World& world) { TouchControls::Install(world); }), true);
+}  // namespace
 
 }  // namespace engine

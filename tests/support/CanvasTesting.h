@@ -5,7 +5,7 @@
 
 #include "engine/core/World.h"
 #include "engine/gui/GuiSystem.h"
-#include "engine/gui/Screen.h"
+#include "engine/core/Screen.h"
 #include "engine/gui/canvas/Canvas.h"
 #include "engine/gui/canvas/CanvasSystem.h"
 #include "engine/gui/canvas/RectTransform.h"
@@ -22,6 +22,8 @@ class CanvasDevice {
  public:
   explicit CanvasDevice(support::DevicesOptions options = {}, int width = 800, int height = 600)
       : devices_(1, std::move(options)), scope_(devices_[0]) {
+    engine::GuiSystem::Of(world());
+    engine::InputSystem::Of(world());
     engine::Screen::SetSize(world(), width, height);
   }
 
