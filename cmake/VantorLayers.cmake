@@ -14,7 +14,9 @@
 #       included) and vantor_devices (every device library), and the build step vantor_layers
 #       that checks each #include of the engine (and of the CHECK folders, as users of the
 #       device-free engine) before anything of the engine compiles. Sets VANTOR_ENGINE_LIBRARIES
-#       to the device-free libraries.
+#       to the device-free libraries. A CHECK folder with floors (the list VANTOR_FLOORS_<folder>
+#       of sub-folder=floor) is checked by them as well: a sub-folder includes only its own and
+#       lower floors' headers.
 #
 # Object libraries, so that every component class's registration (a static object in its .cpp)
 # is linked into every program.
@@ -122,6 +124,8 @@ function(vantor_engine_libraries)
     list(APPEND checkedFiles ${files})
     string(APPEND table "set(VANTOR_LAYER_FILES_${user} \"${files}\")\n")
     string(APPEND table "set(VANTOR_LAYER_USES_${user} \"${folders}\")\n")
+    # folder=floor pairs of the user's own folders (VANTOR_FLOORS_<user>), when it has them.
+    string(APPEND table "set(VANTOR_LAYER_FLOORS_${user} \"${VANTOR_FLOORS_${user}}\")\n")
   endforeach()
 
   set(table "# Written by cmake/VantorLayers.cmake; read by cmake/CheckLayers.cmake.
