@@ -149,7 +149,7 @@ void NetworkSystem::StopServer() {
   serverActive_ = false;
   if (localClient_) {
     localClient_ = false;
-    clientActive_ = clientConnected_ = clientReady_ = false;
+    clientActive_ = clientConnected_ = clientReady_ = clientSceneStarting_ = false;
     connectionId_ = -1;
   }
   keepalive_.reset();
@@ -170,7 +170,7 @@ void NetworkSystem::StopClient() {
     transport_.reset();
     ClientDestroyAll();
   }
-  clientActive_ = clientConnected_ = clientReady_ = false;
+  clientActive_ = clientConnected_ = clientReady_ = clientSceneStarting_ = false;
   connectionId_ = -1;
   pendingClientScene_.clear();
   sceneObjects_.clear();
@@ -230,8 +230,16 @@ void NetworkSystem::OnSceneLoaded(Scene& scene) {
         sceneObjects_[identity->sceneId_] = identity;
         o->SetActive(false);
       }
-    if (events_) events_->OnClientSceneChanged();
+    // Ready only once the level's components have started (LateFrame of the next frame): what
+    // they register for spawning must be known before the server's spawns can arrive.
+    clientSceneStarting_ = true;
   }
+}
+
+void NetworkSystem::LateFrame() {
+  if (!clientSceneStarting_) return;
+  clientSceneStarting_ = false;
+  if (clientActive_ && !serverActive_ && events_) events_->OnClientSceneChanged();
 }
 
 void NetworkSystem::AssignSceneIds(Scene& scene) {
@@ -453,6 +461,7 @@ bool NetworkSystem::HandleClientMessage(NetReader& r) {
       if (!r.ok() || !r.AtEnd() || !content::Assets::IsSafeName(scene)) return false;
       clientSceneLoad_ = load;
       clientReady_ = false;
+      clientSceneStarting_ = false;
       ClientDestroyAll();
       sceneObjects_.clear();
       pendingClientScene_ = scene;

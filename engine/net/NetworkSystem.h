@@ -59,6 +59,8 @@ class NetworkEvents {
   virtual void OnServerDisconnect(int /*connection*/) {}
   virtual void OnClientConnect() {}
   virtual void OnClientDisconnect() {}
+  // A client's level has loaded and its components have started (so every template they
+  // register for spawning is known): the manager reports ready, and the server's spawns follow.
   virtual void OnClientSceneChanged() {}
 };
 
@@ -152,6 +154,7 @@ class NetworkSystem : public WorldSystem {
   void ResetStats() { stats_ = {}; }
 
   void FrameBegin() override;
+  void LateFrame() override;
   void FrameEnd() override;
 
  private:
@@ -205,6 +208,7 @@ class NetworkSystem : public WorldSystem {
   std::vector<Ref<NetworkIdentity>> dirty_;
   std::map<std::string, Prefab> prefabs_;
 
+  bool clientSceneStarting_ = false;  // the level loaded; ready once its components started
   bool clientActive_ = false;
   bool clientConnected_ = false;
   bool clientReady_ = false;

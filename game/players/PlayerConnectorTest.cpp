@@ -191,6 +191,28 @@ TEST_P(Handshake, EveryPlayerGetsItsOwnCharacterAtAMarkerWithItsIdentity) {
   EXPECT_EQ(p.game[0].log().Count("Spawn request of"), 0u);
 }
 
+// A player who joins a game already under way meets the others' characters in its very first
+// frames in the level, before any of the level's managers has started: it must see every one.
+TEST_P(Handshake, ALateJoinerSeesTheCharactersSpawnedBeforeItCame) {
+  // Joining at each phase of the host's send interval: one of them has the spawns arrive in the
+  // first frame after the level loaded.
+  for (int offset = 0; offset < 4; ++offset) {
+    SCOPED_TRACE("joined " + std::to_string(offset) + " frames later");
+    Players p(GetParam());
+    // Sending every frame, as a server ticking slower than its players' frames does in effect.
+    for (int i = 0; i < 3; ++i) p.game.network(i)->SendRate = 0;
+    p.Join(1);
+    ASSERT_TRUE(p.game.StepUntil([&] { return p.EveryoneHasACharacter(2); }, 600)) << p.game.Logs();
+    p.game.devices().Step(offset);
+    p.game.StartGame(2, "arena", VantorGameType::Connect);
+    ASSERT_TRUE(p.game.StepUntil([&] { return p.EveryoneHasACharacter(3); }, 600)) << p.game.Logs();
+    for (int i = 0; i < 3; ++i)
+      for (int d = 0; d < 3; ++d)
+        EXPECT_NE(p.CopyOn(d, p.Mine(i)->netId()), nullptr) << "player " << i << " on device " << d;
+    EXPECT_EQ(p.game[2].log().Count("is not registered here"), 0u) << p.game.Logs();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(InProcessAndEnet, Handshake, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Enet" : "InProcess"; });
 
