@@ -5,6 +5,9 @@
 //   vantor-bot (--connect HOST:PORT | --match NAME --matchmaker URL) [--name N] [--seconds S]
 //              [--wander | --pickup] [--data DIR] [--assets DIR]
 //
+// `vantor-bot --help` lists the flags; a command line it refuses exits 2, a data folder it cannot
+// use exits 1.
+//
 // --wander walks its character about through the same input a player's controls give (and
 // stands still for the last two seconds, so what it reports can be compared with what the
 // others saw of it); --pickup walks to the nearest item lying in the level and into it, and
@@ -21,7 +24,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "apps/common/AppOptions.h"
+#include "apps/common/CommandLine.h"
+#include "apps/common/DataFolder.h"
 #include "apps/common/HeadlessDevice.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
@@ -38,15 +42,6 @@
 namespace {
 
 constexpr float kRate = 30.f;
-
-bool SplitHostPort(const std::string& text, std::string& host, long& port) {
-  size_t colon = text.rfind(':');
-  if (colon == std::string::npos || colon == 0) return false;
-  host = text.substr(0, colon);
-  char* end = nullptr;
-  port = std::strtol(text.c_str() + colon + 1, &end, 10);
-  return end && !*end && port > 0 && port <= 65535;
-}
 
 game::CharacterSystem* OwnCharacter() {
   game::PlayerManager* manager = game::Vantor::playerManager();
@@ -151,35 +146,45 @@ class Pilot {
 }  // namespace
 
 int main(int argc, char** argv) {
-  apps::AppOptions options;
-  std::string error;
-  if (!options.Parse(argc, argv, {"--connect", "--match", "--matchmaker", "--name", "--seconds", "--data", "--assets"},
-                     {"--wander", "--pickup"}, error) ||
-      options.Has("--connect") == options.Has("--match") || (options.Has("--match") && !options.Has("--matchmaker"))) {
-    std::fprintf(stderr,
-                 "vantor-bot: %s\nusage: vantor-bot (--connect HOST:PORT | --match NAME --matchmaker URL) [--name N] "
-                 "[--seconds S] [--data DIR] [--assets DIR]\n",
-                 error.empty() ? "give --connect, or --match with --matchmaker" : error.c_str());
-    return 2;
-  }
-  auto seconds = options.Number("--seconds", 10, 1, 24 * 3600);
-  std::string host;
-  long port = 0;
-  if (!seconds || (options.Has("--connect") && !SplitHostPort(options.Text("--connect"), host, port))) {
-    std::fprintf(stderr,
-                 "vantor-bot: --connect takes HOST:PORT and --seconds a whole number\nusage: vantor-bot (--connect "
-                 "HOST:PORT | --match NAME --matchmaker URL) [--name N] [--seconds S] [--data DIR] [--assets DIR]\n");
-    return 2;
-  }
+  apps::Endpoint connect;
+  std::string match, matchmaker, name, data, assets;
+  long seconds = 10;
+  bool wander = false, pickup = false;
+  apps::CommandLine cli("vantor-bot", "(--connect HOST:PORT | --match NAME --matchmaker URL) [flags]",
+                        "A headless client for end-to-end and load tests: joins a game, plays for a while and\n"
+                        "prints one JSON line of what it saw.");
+  cli.Address("--connect", connect, "join the game hosted at HOST:PORT");
+  cli.Text("--match", "NAME", match, "join the match of this name (with --matchmaker)");
+  cli.Text("--matchmaker", "URL", matchmaker, "the matchmaker that lists --match");
+  cli.Text("--name", "NAME", name, "the player's name, kept in the device's settings")
+      .Default("the name the device's settings keep");
+  cli.Number("--seconds", "S", seconds, 1, 24 * 3600, "how long it plays");
+  cli.Switch("--wander", wander, "walk about through a player's controls, standing still for the last two seconds");
+  cli.Switch("--pickup", pickup, "walk to the nearest item, pick it up and step back");
+  cli.Text("--data", "DIR", data, "its own device folder: its user ID and settings, kept across runs")
+      .Default("$XDG_DATA_HOME/vantor, or ~/.local/share/vantor");
+  cli.Text("--assets", "DIR", assets, "the assets folder")
+      .Default("$VANTOR_ASSETS, or assets/ in the source tree it was built from");
+  cli.Epilogue(
+      "The JSON line has connected, connectionId, objects, sharedState, scene, character ({id, alive,\n"
+      "position} or null), others, inventory and travelled. Exit status: 0 when it was connected at the\n"
+      "end, 1 when not (or its data folder cannot be used), 2 for a command line it refuses.");
+  if (std::optional<int> exit = cli.Parse(argc, argv)) return *exit;
+  if (cli.Given("--connect") && cli.Given("--match")) return cli.Refuse("--connect and --match cannot be used together");
+  if (!cli.Given("--connect") && !cli.Given("--match"))
+    return cli.Refuse("give --connect HOST:PORT, or --match NAME with --matchmaker URL");
+  if (cli.Given("--match") && !cli.Given("--matchmaker")) return cli.Refuse("--match needs --matchmaker URL");
+  if (wander && pickup) return cli.Refuse("--wander and --pickup cannot be used together");
 
   engine::WorldOptions worldOptions;
-  worldOptions.dataFolder = options.Text("--data");
-  worldOptions.assetsFolder = options.Text("--assets");
+  worldOptions.dataFolder = data;
+  worldOptions.assetsFolder = assets;
   engine::World world(worldOptions);
-  if (options.Has("--name")) {
+  if (!apps::DataFolderUsable(world, "vantor-bot")) return apps::CommandLine::kFailedToStart;
+  if (cli.Given("--name")) {
     // The player's name lives in the device's settings, as the menu keeps it.
     engine::World::Scope scope(world);
-    if (engine::SettingsStore* settings = world.settings()) settings->SetString("user_name", options.Text("--name"));
+    if (engine::SettingsStore* settings = world.settings()) settings->SetString("user_name", name);
   }
   if (!apps::BootToMainMenu(world, 1.f / kRate)) return 1;
 
@@ -191,28 +196,24 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "vantor-bot: the main menu has no GameNetwork\n");
       return 1;
     }
-    if (auto* manager = game::Vantor::gameManager(); manager && options.Has("--name"))
-      manager->UserName = options.Text("--name");
-    if (options.Has("--connect")) {
-      network->IPServer = host;
-      network->Port = int(port);
-      network->NetworkPort = int(port);
+    if (auto* manager = game::Vantor::gameManager(); manager && cli.Given("--name")) manager->UserName = name;
+    if (cli.Given("--connect")) {
+      network->IPServer = connect.host;
+      network->Port = connect.port;
+      network->NetworkPort = connect.port;
       network->JoinGame();
     } else {
-      network->MatchmakerUrl = options.Text("--matchmaker");
-      network->FindInternetMatch(options.Text("--match"));
+      network->MatchmakerUrl = matchmaker;
+      network->FindInternetMatch(match);
     }
   }
 
-  Pilot pilot(options.Has("--wander")   ? Pilot::Mode::Wander
-              : options.Has("--pickup") ? Pilot::Mode::Pickup
-                                        : Pilot::Mode::Idle,
-              world);
+  Pilot pilot(wander ? Pilot::Mode::Wander : pickup ? Pilot::Mode::Pickup : Pilot::Mode::Idle, world);
 
   apps::StopOnSignals();
   engine::net::NetworkSystem& net = engine::net::NetworkSystem::Of(world);
-  const std::string wanted = options.Text("--match");
-  bool joinAsked = options.Has("--connect");
+  const std::string& wanted = match;
+  bool joinAsked = cli.Given("--connect");
   // The run is timed by the clock on the wall, not by frames: on a busy machine frames come late,
   // and bots that stand still for their last two seconds must do so at the same moments.
   long frames = 0;
@@ -233,10 +234,10 @@ int main(int argc, char** argv) {
     }
     {
       engine::World::Scope scope(world);
-      pilot.Frame(elapsed(), float(*seconds) - 2.f);
+      pilot.Frame(elapsed(), float(seconds) - 2.f);
     }
     ++frames;
-    return elapsed() < float(*seconds);
+    return elapsed() < float(seconds);
   });
 
   nlohmann::json seen;

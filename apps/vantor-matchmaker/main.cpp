@@ -8,15 +8,18 @@
 // Port 0 picks a free port. Once both ports are open it prints one line on stdout,
 //   listening http=<port> relay=<port>
 // and logs to stderr. SIGINT or SIGTERM stops it (exit status 0); bad arguments exit 2, ports
-// that cannot be opened 1. The HTTP API is described in HttpApi.h, the relay in Relay.h.
+// that cannot be opened 1. `vantor-matchmaker --help` lists the flags. The HTTP API is described
+// in HttpApi.h, the relay in Relay.h.
 #include <sys/resource.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "apps/common/CommandLine.h"
 #include "apps/vantor-matchmaker/HttpApi.h"
 #include "apps/vantor-matchmaker/MatchRegistry.h"
 #include "apps/vantor-matchmaker/Relay.h"
@@ -39,60 +42,30 @@ struct Options {
   long maxAllocations = 1000;
 };
 
-constexpr const char* kUsage =
-    "usage: vantor-matchmaker [--port 8080] [--relay-port 9000] [--public-address ADDRESS] [--bind 0.0.0.0]\n"
-    "                         [--expiry-seconds 30] [--relay-idle-seconds 60] [--max-matches 10000]\n"
-    "                         [--max-allocations 1000]\n";
-
-bool ParseSeconds(const std::string& text, double& out) {
-  try {
-    size_t used = 0;
-    out = std::stod(text, &used);
-    return used == text.size() && out >= 0.05 && out <= 86400;
-  } catch (...) {
-    return false;
-  }
-}
-
-bool ParseCount(const std::string& text, long min, long max, long& out) {
-  auto value = matchmaker::ParseInteger(text);
-  if (!value || *value < min || *value > max) return false;
-  out = long(*value);
-  return true;
-}
-
-bool Parse(int argc, char** argv, Options& options) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string flag = argv[i];
-    if (i + 1 >= argc) return false;
-    const std::string value = argv[++i];
-    long number = 0;
-    bool ok = true;
-    if (flag == "--port") {
-      ok = ParseCount(value, 0, 65535, number);
-      options.port = int(number);
-    } else if (flag == "--relay-port") {
-      ok = ParseCount(value, 0, 65535, number);
-      options.relayPort = int(number);
-    } else if (flag == "--public-address") {
-      ok = !value.empty() && matchmaker::IsAddressText(value);
-      options.publicAddress = value;
-    } else if (flag == "--bind") {
-      options.bind = value;
-    } else if (flag == "--expiry-seconds") {
-      ok = ParseSeconds(value, options.expirySeconds);
-    } else if (flag == "--relay-idle-seconds") {
-      ok = ParseSeconds(value, options.relayIdleSeconds);
-    } else if (flag == "--max-matches") {
-      ok = ParseCount(value, 1, 1000000, options.maxMatches);
-    } else if (flag == "--max-allocations") {
-      ok = ParseCount(value, 0, 100000, options.maxAllocations);
-    } else {
-      ok = false;
-    }
-    if (!ok) return false;
-  }
-  return true;
+// The flags, read into `options`. Nothing when the service should go on, otherwise the exit
+// status (0 after --help, 2 for a command line it refuses).
+std::optional<int> Parse(int argc, char** argv, Options& options) {
+  apps::CommandLine cli("vantor-matchmaker", "[flags]",
+                        "Lists online matches and relays their traffic for hosts that players cannot reach\n"
+                        "directly. Logs go to stderr; SIGINT and SIGTERM stop it cleanly.");
+  cli.Port("--port", options.port, 0, "the HTTP API's TCP port; 0 picks a free one");
+  cli.Port("--relay-port", options.relayPort, 0, "the UDP port where hosts register with the relay; 0 picks one");
+  cli.Text("--public-address", "ADDRESS", options.publicAddress, "the address players and hosts reach the relay at")
+      .Default("the bind address, or 127.0.0.1 when binding to all addresses")
+      .Check([](const std::string& text) {
+        return matchmaker::IsAddressText(text) ? std::string() : "'" + text + "' is not an address";
+      });
+  cli.Text("--bind", "ADDRESS", options.bind, "the numeric address to listen on");
+  cli.Decimal("--expiry-seconds", "S", options.expirySeconds, 0.05, 86400,
+              "a match whose host sends no heartbeat for S seconds is removed");
+  cli.Decimal("--relay-idle-seconds", "S", options.relayIdleSeconds, 0.05, 86400,
+              "a player's relay port closes after S seconds without traffic");
+  cli.Number("--max-matches", "N", options.maxMatches, 1, 1000000, "matches listed at once");
+  cli.Number("--max-allocations", "N", options.maxAllocations, 0, 100000, "relay ports open at once");
+  cli.Epilogue(
+      "Once both ports are open it prints \"listening http=<port> relay=<port>\" on stdout. Exit status: 0\n"
+      "when stopped, 1 when a port cannot be opened, 2 for a command line it refuses.");
+  return cli.Parse(argc, argv);
 }
 
 std::chrono::steady_clock::duration Seconds(double s) {
@@ -112,10 +85,7 @@ void RaiseDescriptorLimit() {
 
 int main(int argc, char** argv) {
   Options options;
-  if (!Parse(argc, argv, options)) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  if (std::optional<int> exit = Parse(argc, argv, options)) return *exit;
   if (options.publicAddress.empty()) {
     const bool anyAddress = options.bind == "0.0.0.0" || options.bind == "::";
     options.publicAddress = anyAddress ? "127.0.0.1" : options.bind;

@@ -133,23 +133,4 @@ TEST(ServerAndBots, BotsFindTheServerByNameThroughTheMatchmakerAndItsRelay) {
   EXPECT_EQ(server.Stop(), 0) << server.Stderr();
 }
 
-TEST(ServerAndBots, RefuseArgumentsTheyDoNotKnow) {
-  struct Case {
-    std::vector<std::string> argv;
-  };
-  const Case cases[] = {
-      {{kServer, "--port", "seventy"}},
-      {{kServer, "--max-players", "0"}},
-      {{kServer, "--bogus"}},
-      {{kBot, "--seconds", "3"}},
-      {{kBot, "--connect", "nohost"}},
-      {{kBot, "--match", "Camp"}},
-  };
-  for (const Case& c : cases) {
-    ChildProcess p(c.argv);
-    EXPECT_EQ(p.Wait(std::chrono::seconds(10)), 2) << c.argv[1] << " " << p.Stderr();
-    EXPECT_NE(p.Stderr().find("usage"), std::string::npos) << p.Stderr();
-  }
-}
-
 }  // namespace

@@ -6,46 +6,58 @@
 //
 // With --matchmaker the game is advertised there under --name and reached through its relay;
 // without, it is reachable by address. Logs go to stderr; SIGINT and SIGTERM stop it cleanly.
+// `vantor-server --help` lists the flags. A level that does not load, an unusable data folder or
+// a port that cannot be opened exits 1 before the game is hosted; a refused command line, 2.
 #include <cstdio>
 
-#include "apps/common/AppOptions.h"
+#include "apps/common/CommandLine.h"
+#include "apps/common/DataFolder.h"
 #include "apps/common/HeadlessDevice.h"
+#include "engine/content/Assets.h"
 #include "engine/core/World.h"
 #include "engine/net/MatchmakerClient.h"
 #include "game/net/GameNetwork.h"
 
 int main(int argc, char** argv) {
-  apps::AppOptions options;
-  std::string error;
-  if (!options.Parse(argc, argv,
-                     {"--level", "--port", "--max-players", "--name", "--matchmaker", "--data", "--assets",
-                      "--tick-rate", "--send-rate"},
-                     {}, error)) {
-    std::fprintf(stderr,
-                 "vantor-server: %s\nusage: vantor-server --level zombieland --port 7777 --max-players 8 [--name N] "
-                 "[--matchmaker URL] [--data DIR] [--assets DIR] [--tick-rate 30] [--send-rate 30]\n",
-                 error.c_str());
-    return 2;
-  }
-  auto port = options.Number("--port", 7777, 1, 65535);
-  auto maxPlayers = options.Number("--max-players", 8, 1, 64);
-  auto tickRate = options.Number("--tick-rate", 30, 1, 240);
-  auto sendRate = options.Number("--send-rate", 30, 1, 240);
-  if (!port || !maxPlayers || !tickRate || !sendRate) {
-    std::fprintf(stderr,
-                 "vantor-server: --port (1-65535), --max-players (1-64), --tick-rate and --send-rate (1-240) take "
-                 "whole numbers\nusage: vantor-server --level zombieland --port 7777 --max-players 8 [--name N] "
-                 "[--matchmaker URL] [--data DIR] [--assets DIR] [--tick-rate 30] [--send-rate 30]\n");
-    return 2;
-  }
-  std::string level = options.Text("--level", "zombieland");
-  std::string matchmaker = options.Text("--matchmaker");
+  std::string level = "zombieland", matchName, matchmaker, data, assets;
+  int port = 7777, maxPlayers = 8, tickRate = 30, sendRate = 30;
+  apps::CommandLine cli("vantor-server", "[flags]",
+                        "A headless host: its own client has no player, so the game logic is the same as on a\n"
+                        "phone that hosts. Logs go to stderr; SIGINT and SIGTERM stop it cleanly.");
+  cli.Text("--level", "NAME", level, "the level to host (assets/scenes/NAME.json)");
+  cli.Port("--port", port, 1, "the UDP port players join on");
+  cli.Number("--max-players", "N", maxPlayers, 1, 64, "players at once, the server's own client not counted");
+  cli.Text("--name", "NAME", matchName, "the match name the matchmaker lists").Default("\"default\"");
+  cli.Text("--matchmaker", "URL", matchmaker,
+           "advertise the game on this matchmaker and take players through its relay")
+      .Default("none, reached by address only");
+  cli.Text("--data", "DIR", data, "the device's data folder: settings (the players' records) and log")
+      .Default("$XDG_DATA_HOME/vantor, or ~/.local/share/vantor");
+  cli.Text("--assets", "DIR", assets, "the assets folder")
+      .Default("$VANTOR_ASSETS, or assets/ in the source tree it was built from");
+  cli.Number("--tick-rate", "N", tickRate, 1, 240, "frames a second");
+  cli.Number("--send-rate", "N", sendRate, 1, 240, "state and calls sent a second");
+  cli.Epilogue(
+      "It logs \"Server is Initialized!\" once the game is hosted. Exit status: 0 when stopped, 1 when the\n"
+      "game could not be hosted (a level that does not load, an unusable data folder, a port that cannot\n"
+      "be opened), 2 for a command line it refuses.");
+  if (std::optional<int> exit = cli.Parse(argc, argv)) return *exit;
 
   engine::WorldOptions worldOptions;
-  worldOptions.dataFolder = options.Text("--data");
-  worldOptions.assetsFolder = options.Text("--assets");
+  worldOptions.dataFolder = data;
+  worldOptions.assetsFolder = assets;
   engine::World world(worldOptions);
-  const float frame = 1.f / float(*tickRate);
+  if (!apps::DataFolderUsable(world, "vantor-server")) return apps::CommandLine::kFailedToStart;
+  {
+    // A level that cannot be read would leave the host serving the main menu.
+    engine::World::Scope scope(world);
+    std::string why;
+    if (!world.assets().PrepareScene(level, why)) {
+      std::fprintf(stderr, "vantor-server: the level %s cannot be loaded: %s\n", level.c_str(), why.c_str());
+      return apps::CommandLine::kFailedToStart;
+    }
+  }
+  const float frame = 1.f / float(tickRate);
   if (!apps::BootToMainMenu(world, frame)) return 1;
 
   {
@@ -55,24 +67,28 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "vantor-server: the main menu has no GameNetwork\n");
       return 1;
     }
-    network->NetworkPort = int(*port);
-    network->MaxConnections = int(*maxPlayers) + 1;  // the server's own client takes a place too
-    network->MaxPlayer = int(*maxPlayers) + 1;
+    network->NetworkPort = port;
+    network->MaxConnections = maxPlayers + 1;  // the server's own client takes a place too
+    network->MaxPlayer = maxPlayers + 1;
     network->AutoCreatePlayer = false;
-    network->SendRate = float(*sendRate);
-    if (options.Has("--name")) network->ServerName = options.Text("--name");
+    network->SendRate = float(sendRate);
+    if (cli.Given("--name")) network->ServerName = matchName;
     if (!matchmaker.empty()) network->MatchmakerUrl = matchmaker;
     network->HostGame(level, !matchmaker.empty());
   }
 
-  apps::StopOnSignals();
   engine::net::NetworkSystem& net = engine::net::NetworkSystem::Of(world);
+  if (matchmaker.empty() && !net.serverActive()) {  // by address the port opens at once, or never
+    std::fprintf(stderr, "vantor-server: cannot host a game on UDP port %d\n", port);
+    return apps::CommandLine::kFailedToStart;
+  }
+  apps::StopOnSignals();
   int framesWithoutServer = 0;
   bool failed = false;
-  apps::RunAtFixedRate(world, float(*tickRate), [&] {
+  apps::RunAtFixedRate(world, float(tickRate), [&] {
     // Hosting by address starts at once; through the matchmaker it waits for the match.
     framesWithoutServer = net.serverActive() ? 0 : framesWithoutServer + 1;
-    if (framesWithoutServer > int(*tickRate) * 15) {
+    if (framesWithoutServer > tickRate * 15) {
       std::fprintf(stderr, "vantor-server: the game could not be hosted\n");
       failed = true;
       return false;
@@ -90,9 +106,9 @@ int main(int argc, char** argv) {
   }
   // The goodbyes leave, and the match drop reaches the matchmaker (up to two seconds).
   auto* matchmakerClient = world.GetSystem<engine::net::MatchmakerClient>();
-  for (int i = 0; i < 5 || (matchmakerClient && matchmakerClient->Busy() && i < int(*tickRate) * 2); ++i) {
+  for (int i = 0; i < 5 || (matchmakerClient && matchmakerClient->Busy() && i < tickRate * 2); ++i) {
     world.Step(frame);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000 / *tickRate));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000 / tickRate));
   }
   world.Shutdown();
   return failed ? 1 : 0;

@@ -67,11 +67,4 @@ TEST(VantorHeadless, ASceneThatFailsToLoadStopsTheGameWithItsError) {
   EXPECT_NE(run.err.find("boot.json"), std::string::npos) << run.err;
 }
 
-TEST(VantorHeadless, RefusesArgumentsItDoesNotKnow) {
-  support::TempFolder data("vantor-app");
-  GameRun run = RunGame("--frames lots", data.path());
-  EXPECT_EQ(run.status, 2);
-  EXPECT_NE(run.err.find("usage"), std::string::npos);
-}
-
 }  // namespace

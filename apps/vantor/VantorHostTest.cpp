@@ -33,14 +33,4 @@ TEST(VantorHost, ABotAndASecondGameJoinTheGameByAddressAndSeeTheHostsPlayer) {
   joiner.Stop();
 }
 
-TEST(VantorHost, RefusesBothOrBrokenAddresses) {
-  for (std::vector<std::string> args : {std::vector<std::string>{"--host", "7777", "--join", "a:1"},
-                                        {"--join", "nohost"}, {"--join", "h:0"}, {"--host", "99999"}}) {
-    args.insert(args.begin(), {VANTOR_BINARY, "--headless"});
-    support::ChildProcess game(args);
-    EXPECT_EQ(game.Wait(std::chrono::seconds(10)), 2) << args[2] << " " << game.Stderr();
-    EXPECT_NE(game.Stderr().find("usage"), std::string::npos);
-  }
-}
-
 }  // namespace

@@ -5,8 +5,10 @@
 //          [--host PORT | --join HOST:PORT]
 //
 // --headless runs on the null backends on a virtual 60 Hz clock (paced to the wall clock when
-// it hosts or joins); --frames stops after N frames. A scene that fails to load stops the game with exit status 1, its error on stderr;
-// so does a machine without a display or without OpenGL 3.3.
+// it hosts or joins); --frames stops after N frames. `vantor --help` lists every flag (the table
+// is in Parse below). A scene that fails to load stops the game with exit status 1, its error on
+// stderr; so do a machine without a display or without OpenGL 3.3, a data folder the settings
+// store cannot use, and a --host port that cannot be opened. A command line it refuses exits 2.
 //
 // --tour DIR plays the first minute of a new player by itself, in the window: it photographs
 // the main menu, presses "Play", photographs the level, walks forward for two seconds and
@@ -31,12 +33,15 @@
 #include <SDL2/SDL.h>
 #include <nlohmann/json.hpp>
 
+#include "apps/common/CommandLine.h"
+#include "apps/common/DataFolder.h"
 #include "engine/audio/OpenAlAudio.h"
 #include "engine/core/World.h"
 #include "engine/gui/GuiGlRenderer.h"
 #include "engine/gui/GuiSystem.h"
 #include "engine/input/Input.h"
 #include "engine/input/SdlInput.h"
+#include "engine/net/NetworkSystem.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Window.h"
 #include "game/characters/CharacterSystem.h"
@@ -54,75 +59,46 @@ struct Options {
   bool headless = false;
   long frames = -1;  // until stopped
   std::string data, assets, tour;
-  long hostPort = 0;           // --host
-  std::string joinHost;        // --join
-  long joinPort = 0;
+  int hostPort = 0;       // --host
+  apps::Endpoint join;    // --join
   int width = 1280, height = 720;
   bool fullscreen = false, stats = false;
 };
 
-const char* const kUsage =
-    "usage: vantor [--headless] [--frames N] [--data DIR] [--assets DIR] [--width W] [--height H] [--fullscreen] "
-    "[--stats] [--tour DIR] [--host PORT | --join HOST:PORT]\n";
-
-bool Parse(int argc, char** argv, Options& options) {
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= argc) return false;
-      out = argv[++i];
-      return true;
-    };
-    auto number = [&](long low, long high, long& out) {
-      std::string text;
-      if (!value(text)) return false;
-      char* end = nullptr;
-      out = std::strtol(text.c_str(), &end, 10);
-      return end != text.c_str() && !*end && out >= low && out <= high;
-    };
-    long n = 0;
-    if (arg == "--headless") {
-      options.headless = true;
-    } else if (arg == "--frames") {
-      if (!number(0, 1L << 40, options.frames)) return false;
-    } else if (arg == "--data") {
-      if (!value(options.data)) return false;
-    } else if (arg == "--assets") {
-      if (!value(options.assets)) return false;
-    } else if (arg == "--tour") {
-      if (!value(options.tour)) return false;
-    } else if (arg == "--width") {
-      if (!number(160, 16384, n)) return false;
-      options.width = int(n);
-    } else if (arg == "--height") {
-      if (!number(120, 16384, n)) return false;
-      options.height = int(n);
-    } else if (arg == "--host") {
-      if (!number(1, 65535, options.hostPort)) return false;
-    } else if (arg == "--join") {
-      std::string text;
-      if (!value(text)) return false;
-      size_t colon = text.rfind(':');
-      if (colon == std::string::npos || colon == 0) return false;
-      char* end = nullptr;
-      options.joinHost = text.substr(0, colon);
-      options.joinPort = std::strtol(text.c_str() + colon + 1, &end, 10);
-      if (!end || *end || options.joinPort < 1 || options.joinPort > 65535) return false;
-    } else if (arg == "--fullscreen") {
-      options.fullscreen = true;
-    } else if (arg == "--stats") {
-      options.stats = true;
-    } else {
-      return false;
-    }
-  }
-  if (options.hostPort && !options.joinHost.empty()) return false;
-  return !(options.headless && !options.tour.empty());
+// The flags, read before any window or world is made. Nothing when the game should go on,
+// otherwise the exit status (0 after --help, 2 for a command line it refuses).
+std::optional<int> Parse(int argc, char** argv, Options& options) {
+  apps::CommandLine cli("vantor", "[flags]",
+                        "Vantor, the game: boots to the main menu and plays in a window (or, with --headless,\n"
+                        "on the null backends without one).");
+  cli.Switch("--headless", options.headless, "run without a window or sound on a virtual 60 Hz clock");
+  cli.Number("--frames", "N", options.frames, 1, 1000000000, "stop after N frames").Default("no limit");
+  cli.Text("--data", "DIR", options.data, "the device's data folder: settings and log")
+      .Default("$XDG_DATA_HOME/vantor, or ~/.local/share/vantor");
+  cli.Text("--assets", "DIR", options.assets, "the assets folder")
+      .Default("$VANTOR_ASSETS, or assets/ in the source tree it was built from");
+  cli.Number("--width", "W", options.width, 160, 16384, "the window's width");
+  cli.Number("--height", "H", options.height, 120, 16384, "the window's height");
+  cli.Switch("--fullscreen", options.fullscreen, "start in fullscreen (F11 switches)");
+  cli.Switch("--stats", options.stats, "start with the frame counter on (F3 switches)");
+  cli.Text("--tour", "DIR", options.tour,
+           "play the first minute by itself in the window, leave screenshots and tour.json in DIR, exit");
+  cli.Port("--host", options.hostPort, 1, "host zombieland for others on the network on this UDP port")
+      .Default("none");
+  cli.Address("--join", options.join, "join a game hosted at HOST:PORT");
+  cli.Epilogue(
+      "Exit status: 0 when it ran, 1 when it could not start (no display or OpenGL 3.3, a scene that does\n"
+      "not load, an unusable data folder, a port it cannot host on), 2 for a command line it refuses.");
+  if (std::optional<int> exit = cli.Parse(argc, argv)) return exit;
+  if (cli.Given("--host") && cli.Given("--join")) return cli.Refuse("--host and --join cannot be used together");
+  if (options.headless && cli.Given("--tour")) return cli.Refuse("--tour needs the window: it cannot be used with --headless");
+  return std::nullopt;
 }
 
-// --host and --join: the game the menu would start, started at once.
+// --host and --join: the game the menu would start, started at once. False (the reason on
+// stderr) when it could not be.
 bool StartFromTheCommandLine(engine::World& world, const Options& options) {
-  if (!options.hostPort && options.joinHost.empty()) return true;
+  if (!options.hostPort && options.join.host.empty()) return true;
   engine::World::Scope scope(world);
   game::GameManager* manager = game::Vantor::gameManager();
   game::GameNetwork* network = game::Vantor::gameNetwork();
@@ -130,14 +106,23 @@ bool StartFromTheCommandLine(engine::World& world, const Options& options) {
     std::fprintf(stderr, "vantor: the main menu has no game manager or network to start a game with\n");
     return false;
   }
+  engine::net::NetworkSystem& net = engine::net::NetworkSystem::Of(world);
   if (options.hostPort) {
-    network->NetworkPort = int(options.hostPort);
+    network->NetworkPort = options.hostPort;
     manager->StartGame("zombieland", game::VantorGameType::HostLan);
+    if (!net.serverActive()) {
+      std::fprintf(stderr, "vantor: cannot host a game on UDP port %d\n", options.hostPort);
+      return false;
+    }
   } else {
-    network->IPServer = options.joinHost;
-    network->Port = int(options.joinPort);
-    network->NetworkPort = int(options.joinPort);
+    network->IPServer = options.join.host;
+    network->Port = options.join.port;
+    network->NetworkPort = options.join.port;
     manager->StartGame("zombieland", game::VantorGameType::Connect);
+    if (!net.clientActive()) {
+      std::fprintf(stderr, "vantor: cannot join %s:%d\n", options.join.host.c_str(), options.join.port);
+      return false;
+    }
   }
   return true;
 }
@@ -145,7 +130,7 @@ bool StartFromTheCommandLine(engine::World& world, const Options& options) {
 // Frames as fast as they come, on a 60 Hz clock; in a game with others, paced to the wall
 // clock, which the others keep.
 int RunHeadless(engine::World& world, const Options& options) {
-  const bool online = options.hostPort || !options.joinHost.empty();
+  const bool online = options.hostPort || !options.join.host.empty();
   const auto frame = std::chrono::microseconds(16667);
   auto next = std::chrono::steady_clock::now();
   for (long n = 0; (options.frames < 0 || n < options.frames) && !gStop && !world.quitRequested(); ++n) {
@@ -379,20 +364,14 @@ int RunWindowed(engine::World& world, const Options& options) {
 
 int main(int argc, char** argv) {
   Options options;
-  if (!Parse(argc, argv, options)) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  if (std::optional<int> exit = Parse(argc, argv, options)) return *exit;
 
   engine::OpenAlAudio::Install();  // the sound device; VANTOR_AUDIO=headless still silences it
   engine::WorldOptions worldOptions;
   worldOptions.dataFolder = options.data;
   worldOptions.assetsFolder = options.assets;
   engine::World world(worldOptions);
-  {
-    engine::World::Scope scope(world);
-    world.settings();  // an unusable settings file is reported now, not mid-game
-  }
+  if (!apps::DataFolderUsable(world, "vantor")) return apps::CommandLine::kFailedToStart;
   if (std::string error = world.LoadSceneNow("boot"); !error.empty()) return 1;
   // The boot scene moves on to the menu within its first frames.
   for (int i = 0; i < 30 && world.activeSceneName() != "mainmenu" && world.lastSceneError().empty(); ++i)

@@ -9,6 +9,7 @@ namespace support {
 
 inline const std::string kServerProgram = VANTOR_APPS_DIR "/vantor-server/vantor-server";
 inline const std::string kBotProgram = VANTOR_APPS_DIR "/vantor-bot/vantor-bot";
+inline const std::string kMatchmakerProgram = VANTOR_APPS_DIR "/vantor-matchmaker/vantor-matchmaker";
 
 // The last line of `out` read as JSON; a discarded value when it is not JSON.
 inline nlohmann::json LastJsonLine(const std::string& out) {
