@@ -296,11 +296,12 @@ bool CreateTable(sqlite3* db, std::string* cause) {
 
 // ---- 3. Moving a layout 1 file to layout 2 ----------------------------------------------
 
-// Copies every row into a new table with each key and text bound as layout 2 binds it, then
-// puts that table in the old one's place, all in one transaction: any failure rolls it all
-// back and the file keeps its layout 1 rows. Another process may have moved the file on
-// meanwhile, so the layout is read again under the write lock. *moved counts the rows copied,
-// or is -1 when the file was found moved already.
+// Moves the old table aside, creates the new one as a new file has it (a renamed table's
+// schema would read CREATE TABLE "settings"), copies every row with each key and text bound
+// as layout 2 binds it and drops the old table, all in one transaction: any failure rolls
+// it all back and the file keeps its layout 1 rows. Another process may have moved the file
+// on meanwhile, so the layout is read again under the write lock. *moved counts the rows
+// copied, or is -1 when the file was found moved already.
 bool MoveToCurrentLayout(sqlite3* db, int* moved, std::string* cause) {
   *moved = 0;
   std::string reason;
@@ -318,15 +319,19 @@ bool MoveToCurrentLayout(sqlite3* db, int* moved, std::string* cause) {
     Execute(db, "ROLLBACK", &reason);
     return false;
   }
-  if (!Execute(db, std::string("CREATE TABLE settings_new") + kTableColumns, cause)) return false;
+  if (!Execute(
+          db,
+          std::string("ALTER TABLE settings RENAME TO settings_old; CREATE TABLE settings") + kTableColumns,
+          cause))
+    return false;
   {
     auto prepare = [&](const char* sql) {
       sqlite3_stmt* raw = nullptr;
       sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
       return std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>(raw, &sqlite3_finalize);
     };
-    auto rows = prepare("SELECT key, value FROM settings");
-    auto insert = prepare("INSERT INTO settings_new(key, value) VALUES(?1, ?2)");
+    auto rows = prepare("SELECT key, value FROM settings_old");
+    auto insert = prepare("INSERT INTO settings(key, value) VALUES(?1, ?2)");
     int rc = rows && insert ? SQLITE_OK : sqlite3_errcode(db);
     while (rc == SQLITE_OK && (rc = sqlite3_step(rows.get())) == SQLITE_ROW) {
       rc = BindText(insert.get(), 1, ColumnBytes(rows.get(), 0));
@@ -348,10 +353,9 @@ bool MoveToCurrentLayout(sqlite3* db, int* moved, std::string* cause) {
       return false;
     }
   }  // the copy's statements are finalized here: SQLite drops no table a statement still reads
-  return Execute(db,
-                 "DROP TABLE settings; ALTER TABLE settings_new RENAME TO settings; PRAGMA user_version = " +
-                     std::to_string(kLayoutVersion) + "; COMMIT;",
-                 cause);
+  return Execute(
+      db, "DROP TABLE settings_old; PRAGMA user_version = " + std::to_string(kLayoutVersion) + "; COMMIT;",
+      cause);
 }
 
 }  // namespace

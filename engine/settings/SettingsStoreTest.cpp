@@ -586,6 +586,9 @@ TEST_F(SettingsOldLayout, FileIsReadWholeAndItsKeysAndTextsBecomeText) {
   {
     SCOPED_TRACE("moved at open");
     expectTyped(settings.size());
+    EXPECT_EQ(RawConnection(file).Rows("SELECT sql FROM sqlite_master"),
+              std::vector<std::string>{
+                  "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID"});
   }
   // A write, then every key written again with what it holds: the new rows replace the moved ones.
   ASSERT_TRUE(store->SetInt("after", 1));
@@ -616,10 +619,10 @@ TEST_F(SettingsOldLayout, FileIsReadWholeAndItsKeysAndTextsBecomeText) {
 // gFaults, since SQLite hands an auto-extension no pointer of ours.
 enum class Fault {
   None,
+  RefuseRename,
   RefuseNewTable,
   InterruptCopy,
   RefuseDrop,
-  RefuseRename,
   RefuseLayoutNumber,
   VetoCommit,
   OlderGameSetsUpFirst,
@@ -637,15 +640,16 @@ bool Is(const char* text, std::string_view wanted) { return text && wanted == te
 
 int AuthorizeWithFaults(void*, int action, const char* first, const char* second, const char*, const char*) {
   switch (gFaults.fault) {
-    case Fault::RefuseNewTable:
-      return action == SQLITE_CREATE_TABLE && Is(first, "settings_new") ? SQLITE_DENY : SQLITE_OK;
-    case Fault::InterruptCopy:
-      if (action == SQLITE_INSERT && Is(first, "settings_new")) gFaults.progressLeft = 3;
-      return SQLITE_OK;
-    case Fault::RefuseDrop:
-      return action == SQLITE_DROP_TABLE && Is(first, "settings") ? SQLITE_DENY : SQLITE_OK;
     case Fault::RefuseRename:
       return action == SQLITE_ALTER_TABLE ? SQLITE_DENY : SQLITE_OK;
+    case Fault::RefuseNewTable:
+      return action == SQLITE_CREATE_TABLE && Is(first, "settings") ? SQLITE_DENY : SQLITE_OK;
+    case Fault::InterruptCopy:
+      // Armed when the copy that reads the old rows is prepared; nothing else reads them.
+      if (action == SQLITE_READ && Is(first, "settings_old")) gFaults.progressLeft = 3;
+      return SQLITE_OK;
+    case Fault::RefuseDrop:
+      return action == SQLITE_DROP_TABLE && Is(first, "settings_old") ? SQLITE_DENY : SQLITE_OK;
     case Fault::RefuseLayoutNumber:
       return action == SQLITE_PRAGMA && Is(first, "user_version") && second ? SQLITE_DENY : SQLITE_OK;
     case Fault::OlderGameSetsUpFirst:
@@ -694,10 +698,10 @@ TEST_F(SettingsOldLayout, InterruptedMoveLosesNothingAndTheNextWriteMovesIt) {
     Fault fault;
   };
   const std::vector<Case> cases = {
+      {"old table kept from moving aside", Fault::RefuseRename},
       {"new table refused", Fault::RefuseNewTable},
       {"interrupted while copying rows", Fault::InterruptCopy},
       {"old table kept from being dropped", Fault::RefuseDrop},
-      {"new table kept from taking its name", Fault::RefuseRename},
       {"new layout number refused", Fault::RefuseLayoutNumber},
       {"commit vetoed", Fault::VetoCommit},
   };
