@@ -1,12 +1,19 @@
 // The settings store on SQLite.
-//   1. Helpers: binding bytes, quoting keys for the log, one-off queries
+//   1. Helpers: binding keys and texts, quoting keys for the log, one-off queries
 //   2. Opening: checking an existing file before anything writes to it
-//   3. Reads
-//   4. Writes and batches
+//   3. Moving a layout 1 file to layout 2
+//   4. Reads
+//   5. Writes and batches
 //
-// The file holds one table, settings(key, value). Keys and texts are stored as BLOBs:
-// SQLite leaves bytes in a BLOB alone, where a TEXT with an embedded NUL is undefined.
-// The value's storage class is its kind: BLOB text, INTEGER int, REAL float.
+// The file holds one table, settings(key TEXT, value), user_version 2. A key or text that
+// is well-formed UTF-8 without NUL is stored as TEXT, so the sqlite3 shell shows it as it
+// reads; any other bytes are stored as a BLOB, since SQLite leaves a TEXT with an embedded
+// NUL or broken UTF-8 undefined and tools cut it at the NUL. The value's storage class is
+// its kind: TEXT (or BLOB) text, INTEGER int, REAL float.
+//
+// Layout 1 stored every key and text as a BLOB. Open moves such a file to layout 2 in one
+// transaction; if that fails the file stays as it was, reads still find its keys and the
+// next write tries the move again.
 #include "engine/settings/SettingsStore.h"
 
 #include <sqlite3.h>
@@ -27,10 +34,11 @@ namespace fs = std::filesystem;
 namespace {
 
 // PRAGMA user_version of the layout below; a file with a higher one is a newer game's.
-constexpr int kLayoutVersion = 1;
-constexpr const char* kCreateTable =
-    "CREATE TABLE IF NOT EXISTS settings(key BLOB PRIMARY KEY NOT NULL, value NOT NULL) "
-    "WITHOUT ROWID";
+constexpr int kLayoutVersion = 2;
+// The layout before it, which Open moves on: the same table with key BLOB.
+constexpr int kOldLayoutVersion = 1;
+// The value column has no type, so SQLite never converts a value from one kind to another.
+constexpr const char* kTableColumns = "(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID";
 constexpr int kDefaultBusyTimeoutMs = 2000;
 
 // ---- 1. Helpers ----------------------------------------------------------------------
@@ -42,10 +50,62 @@ struct Overloaded : Ts... {
 template <class... Ts>
 Overloaded(Ts...) -> Overloaded<Ts...>;
 
+// Well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF) without NUL:
+// what a TEXT can hold and give back byte for byte.
+bool IsPlainText(std::string_view bytes) {
+  size_t i = 0;
+  while (i < bytes.size()) {
+    auto lead = uint8_t(bytes[i]);
+    if (lead == 0) return false;
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t length = 0;
+    uint8_t low = 0x80, high = 0xBF;  // the range of the byte after the lead
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (bytes.size() - i < length) return false;
+    auto second = uint8_t(bytes[i + 1]);
+    if (second < low || second > high) return false;
+    for (size_t k = 2; k < length; ++k)
+      if ((uint8_t(bytes[i + k]) & 0xC0) != 0x80) return false;
+    i += length;
+  }
+  return true;
+}
+
 // A null pointer would bind NULL, so "" gets a real (empty) buffer.
-int BindBytes(sqlite3_stmt* statement, int index, std::string_view bytes) {
+int BindBlob(sqlite3_stmt* statement, int index, std::string_view bytes) {
   return sqlite3_bind_blob64(statement, index, bytes.empty() ? "" : bytes.data(), bytes.size(),
                              SQLITE_STATIC);
+}
+
+// A key or text as layout 2 stores it: TEXT when it is plain text, else a BLOB. The choice
+// depends on the bytes alone, so a key always lands on the same row.
+int BindText(sqlite3_stmt* statement, int index, std::string_view bytes) {
+  if (!IsPlainText(bytes)) return BindBlob(statement, index, bytes);
+  return sqlite3_bind_text64(statement, index, bytes.empty() ? "" : bytes.data(), bytes.size(), SQLITE_STATIC,
+                             SQLITE_UTF8);
+}
+
+// A lookup names the key as layout 2 stores it (?1) and as layout 1 did (?2), so a file that
+// could not be moved on yet is still read whole. A TEXT never equals a BLOB, so neither
+// form can reach another key's row.
+int BindKeyForms(sqlite3_stmt* statement, std::string_view key) {
+  int rc = BindText(statement, 1, key);
+  return rc == SQLITE_OK ? BindBlob(statement, 2, key) : rc;
 }
 
 std::string_view ColumnBytes(sqlite3_stmt* row, int column) {
@@ -126,7 +186,8 @@ std::string DescribeReadFailure(int code, const std::string& message) {
 
 // ---- 2. Opening ----------------------------------------------------------------------
 
-enum class Layout { Empty, Ours, Foreign };
+// Old is layout 1, which Open moves to layout 2 (Ours).
+enum class Layout { Empty, Old, Ours, Foreign };
 
 // Reads what the file holds without writing to it. Empty is a new file (or a database
 // with nothing in it) that Open may set up.
@@ -156,7 +217,7 @@ bool ReadLayout(sqlite3* db, Layout* layout, std::string* cause) {
     *cause = "it was written by a newer version of the game (layout " + std::to_string(version) + ")";
     return true;
   }
-  if (version != kLayoutVersion) {
+  if (version != kLayoutVersion && version != kOldLayoutVersion) {
     *cause = "it belongs to another program (layout " + std::to_string(version) + ")";
     return true;
   }
@@ -172,7 +233,8 @@ bool ReadLayout(sqlite3* db, Layout* layout, std::string* cause) {
     int notNull, primaryKey;
     bool operator==(const Column&) const = default;
   };
-  const std::vector<Column> expected = {{"key", "BLOB", 1, 1}, {"value", "", 1, 0}};
+  const std::vector<Column> expected = {{"key", version == kOldLayoutVersion ? "BLOB" : "TEXT", 1, 1},
+                                        {"value", "", 1, 0}};
   std::vector<Column> found;
   if (!Query(
           db, "PRAGMA table_info(settings)",
@@ -188,7 +250,7 @@ bool ReadLayout(sqlite3* db, Layout* layout, std::string* cause) {
     *cause = "its settings table has columns this game does not know";
     return true;
   }
-  *layout = Layout::Ours;
+  *layout = version == kOldLayoutVersion ? Layout::Old : Layout::Ours;
   return true;
 }
 
@@ -211,15 +273,89 @@ bool CheckIntegrity(sqlite3* db, std::string* cause) {
   return true;
 }
 
-bool CreateTable(sqlite3* db, std::string* cause) {
-  const std::string sql = std::string("BEGIN IMMEDIATE; ") + kCreateTable +
-                          "; PRAGMA user_version = " + std::to_string(kLayoutVersion) + "; COMMIT;";
+// Runs statements that return no rows; on failure rolls back an open transaction.
+bool Execute(sqlite3* db, const std::string& sql, std::string* reason) {
   char* message = nullptr;
   if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK) return true;
-  *cause = std::string("it could not be set up (") + (message ? message : "unknown error") + ")";
+  *reason = message ? message : sqlite3_errmsg(db);
   sqlite3_free(message);
   if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
   return false;
+}
+
+// No IF NOT EXISTS: when another process set the file up meanwhile, this fails and stamps
+// nothing, and Open reads again what that process made of it.
+bool CreateTable(sqlite3* db, std::string* cause) {
+  const std::string sql = std::string("BEGIN IMMEDIATE; CREATE TABLE settings") + kTableColumns +
+                          "; PRAGMA user_version = " + std::to_string(kLayoutVersion) + "; COMMIT;";
+  std::string reason;
+  if (Execute(db, sql, &reason)) return true;
+  *cause = "it could not be set up (" + reason + ")";
+  return false;
+}
+
+// ---- 3. Moving a layout 1 file to layout 2 ----------------------------------------------
+
+// Moves the old table aside, creates the new one as a new file has it (a renamed table's
+// schema would read CREATE TABLE "settings"), copies every row with each key and text bound
+// as layout 2 binds it and drops the old table, all in one transaction: any failure rolls
+// it all back and the file keeps its layout 1 rows. Another process may have moved the file
+// on meanwhile, so the layout is read again under the write lock. *moved counts the rows
+// copied, or is -1 when the file was found moved already.
+bool MoveToCurrentLayout(sqlite3* db, int* moved, std::string* cause) {
+  *moved = 0;
+  std::string reason;
+  if (!Execute(db, "BEGIN IMMEDIATE", &reason)) {
+    *cause = reason;
+    return false;
+  }
+  Layout layout = Layout::Foreign;
+  if (!ReadLayout(db, &layout, cause) || layout != Layout::Old) {
+    if (layout == Layout::Ours) {
+      *moved = -1;
+      return Execute(db, "COMMIT", cause);
+    }
+    if (layout == Layout::Empty) *cause = "its settings table is gone";
+    Execute(db, "ROLLBACK", &reason);
+    return false;
+  }
+  if (!Execute(
+          db,
+          std::string("ALTER TABLE settings RENAME TO settings_old; CREATE TABLE settings") + kTableColumns,
+          cause))
+    return false;
+  {
+    auto prepare = [&](const char* sql) {
+      sqlite3_stmt* raw = nullptr;
+      sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
+      return std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>(raw, &sqlite3_finalize);
+    };
+    auto rows = prepare("SELECT key, value FROM settings_old");
+    auto insert = prepare("INSERT INTO settings(key, value) VALUES(?1, ?2)");
+    int rc = rows && insert ? SQLITE_OK : sqlite3_errcode(db);
+    while (rc == SQLITE_OK && (rc = sqlite3_step(rows.get())) == SQLITE_ROW) {
+      rc = BindText(insert.get(), 1, ColumnBytes(rows.get(), 0));
+      int kind = sqlite3_column_type(rows.get(), 1);
+      if (rc == SQLITE_OK)
+        rc = kind == SQLITE_TEXT || kind == SQLITE_BLOB
+                 ? BindText(insert.get(), 2, ColumnBytes(rows.get(), 1))
+                 : sqlite3_bind_value(insert.get(), 2, sqlite3_column_value(rows.get(), 1));
+      if (rc == SQLITE_OK && (rc = sqlite3_step(insert.get())) == SQLITE_DONE) {
+        rc = SQLITE_OK;
+        ++*moved;
+      }
+      sqlite3_reset(insert.get());
+      sqlite3_clear_bindings(insert.get());
+    }
+    if (rc != SQLITE_DONE) {
+      *cause = sqlite3_errmsg(db);
+      Execute(db, "ROLLBACK", &reason);
+      return false;
+    }
+  }  // the copy's statements are finalized here: SQLite drops no table a statement still reads
+  return Execute(
+      db, "DROP TABLE settings_old; PRAGMA user_version = " + std::to_string(kLayoutVersion) + "; COMMIT;",
+      cause);
 }
 
 }  // namespace
@@ -283,19 +419,25 @@ std::unique_ptr<SettingsStore> SettingsStore::Open(const fs::path& file, Log& lo
     return fail("its sync mode cannot be set (" + message + ")");
 
   if (layout == Layout::Empty) {
-    if (!CreateTable(db.get(), &cause)) return fail(cause);
-    // Another process may have set the file up meanwhile; it must now be ours.
+    std::string notCreated;
+    CreateTable(db.get(), &notCreated);
+    // Another process (an older game, even) may have set the file up meanwhile.
     if (!ReadLayout(db.get(), &layout, &cause)) return fail(cause);
-    if (layout != Layout::Ours) return fail(cause);
+    if (layout == Layout::Empty) return fail(notCreated);
+    if (layout == Layout::Foreign) return fail(cause);
   }
 
-  auto store = std::make_unique<SettingsStore>(OpenKey{}, file, log, std::move(db));
+  auto store = std::make_unique<SettingsStore>(OpenKey{}, file, log, std::move(db), layout == Layout::Old);
+  if (layout == Layout::Old && !store->ReachCurrentLayout(&cause))
+    log.WriteError("settings file \"" + file.string() +
+                   "\" stays in layout 1 for now (its keys are read as " +
+                   "they are, and each write tries again): cannot move it to layout 2: " + cause);
   if (!store->PrepareStatements(&cause)) return fail(cause);
   return store;
 }
 
-SettingsStore::SettingsStore(OpenKey, fs::path file, Log& log, Database db)
-    : file_(std::move(file)), log_(log), db_(std::move(db)) {}
+SettingsStore::SettingsStore(OpenKey, fs::path file, Log& log, Database db, bool oldLayout)
+    : file_(std::move(file)), log_(log), db_(std::move(db)), oldLayout_(oldLayout) {}
 
 SettingsStore::~SettingsStore() = default;
 
@@ -305,10 +447,11 @@ bool SettingsStore::PrepareStatements(std::string* cause) {
     const char* sql;
   };
   const Wanted wanted[] = {
-      {&select_, "SELECT value FROM settings WHERE key = ?1"},
-      {&exists_, "SELECT 1 FROM settings WHERE key = ?1"},
+      // ?1 and ?2 are the key's two forms (BindKeyForms).
+      {&select_, "SELECT value FROM settings WHERE key IN (?1, ?2)"},
+      {&exists_, "SELECT 1 FROM settings WHERE key IN (?1, ?2)"},
       {&upsert_, "INSERT OR REPLACE INTO settings(key, value) VALUES(?1, ?2)"},
-      {&delete_, "DELETE FROM settings WHERE key = ?1"},
+      {&delete_, "DELETE FROM settings WHERE key IN (?1, ?2)"},
       {&deleteAll_, "DELETE FROM settings"},
       {&begin_, "BEGIN IMMEDIATE"},  // take the write lock up front, so the busy wait happens here
       {&commit_, "COMMIT"},
@@ -336,12 +479,30 @@ void SettingsStore::Fail(std::string_view what, std::string_view reason) const {
                   std::string(reason));
 }
 
-// ---- 3. Reads ------------------------------------------------------------------------
+bool SettingsStore::ReachCurrentLayout(std::string* cause) {
+  if (!oldLayout_) return true;
+  int moved = 0;
+  if (!MoveToCurrentLayout(db_.get(), &moved, cause)) return false;
+  oldLayout_ = false;
+  if (moved >= 0)
+    log_.Write("settings file \"" + file_.string() + "\" moved to layout 2 (" + std::to_string(moved) +
+               " keys, keys and texts now stored as TEXT)");
+  return true;
+}
+
+bool SettingsStore::Writable(std::string_view what) {
+  std::string cause;
+  if (ReachCurrentLayout(&cause)) return true;
+  Fail(what, "the file is still in layout 1 and cannot be moved to layout 2 (" + cause + ")");
+  return false;
+}
+
+// ---- 4. Reads ------------------------------------------------------------------------
 
 template <class Read>
 void SettingsStore::Lookup(sqlite3_stmt* statement, std::string_view key, Read read) const {
   ResetOnExit reset(statement);
-  int rc = BindBytes(statement, 1, key);
+  int rc = BindKeyForms(statement, key);
   if (rc == SQLITE_OK) rc = sqlite3_step(statement);
   if (rc == SQLITE_ROW)
     read(statement);
@@ -391,7 +552,7 @@ bool SettingsStore::HasKey(std::string_view key) const {
   return found;
 }
 
-// ---- 4. Writes and batches -----------------------------------------------------------
+// ---- 5. Writes and batches -----------------------------------------------------------
 
 bool SettingsStore::Put(std::string_view key, const ValueRef& value) {
   if (const float* number = std::get_if<float>(&value); number && std::isnan(*number)) {
@@ -400,10 +561,10 @@ bool SettingsStore::Put(std::string_view key, const ValueRef& value) {
   }
   sqlite3_stmt* statement = upsert_.get();
   ResetOnExit reset(statement);
-  int rc = BindBytes(statement, 1, key);
+  int rc = BindText(statement, 1, key);
   if (rc == SQLITE_OK)
     rc = std::visit(Overloaded{
-                        [&](std::string_view text) { return BindBytes(statement, 2, text); },
+                        [&](std::string_view text) { return BindText(statement, 2, text); },
                         [&](int number) { return sqlite3_bind_int(statement, 2, number); },
                         // The float's exact double, so it reads back bit for bit.
                         [&](float number) { return sqlite3_bind_double(statement, 2, double(number)); },
@@ -418,7 +579,7 @@ bool SettingsStore::Put(std::string_view key, const ValueRef& value) {
 bool SettingsStore::Erase(std::string_view key) {
   sqlite3_stmt* statement = delete_.get();
   ResetOnExit reset(statement);
-  int rc = BindBytes(statement, 1, key);
+  int rc = BindKeyForms(statement, key);
   if (rc == SQLITE_OK) rc = sqlite3_step(statement);
   if (rc == SQLITE_DONE) return true;
   Fail("delete key " + QuoteKey(key), sqlite3_errmsg(db_.get()));
@@ -439,12 +600,21 @@ void SettingsStore::RollBack() {
   if (!Run(rollback_.get(), &reason)) Fail("roll back a batch", reason);
 }
 
-bool SettingsStore::SetString(std::string_view key, std::string_view value) { return Put(key, value); }
-bool SettingsStore::SetInt(std::string_view key, int value) { return Put(key, value); }
-bool SettingsStore::SetFloat(std::string_view key, float value) { return Put(key, value); }
-bool SettingsStore::DeleteKey(std::string_view key) { return Erase(key); }
+bool SettingsStore::SetString(std::string_view key, std::string_view value) {
+  return Writable("write key " + QuoteKey(key)) && Put(key, value);
+}
+bool SettingsStore::SetInt(std::string_view key, int value) {
+  return Writable("write key " + QuoteKey(key)) && Put(key, value);
+}
+bool SettingsStore::SetFloat(std::string_view key, float value) {
+  return Writable("write key " + QuoteKey(key)) && Put(key, value);
+}
+bool SettingsStore::DeleteKey(std::string_view key) {
+  return Writable("delete key " + QuoteKey(key)) && Erase(key);
+}
 
 bool SettingsStore::DeleteAll() {
+  if (!Writable("delete all keys")) return false;
   std::string reason;
   if (Run(deleteAll_.get(), &reason)) return true;
   Fail("delete all keys", reason);
@@ -455,6 +625,7 @@ bool SettingsStore::Commit(const Batch& batch) {
   if (batch.Empty()) return true;
   const std::string what = "commit a batch of " + std::to_string(batch.Size()) + " writes (first key " +
                            QuoteKey(batch.ops_.front().key) + ")";
+  if (!Writable(what)) return false;
   std::string reason;
   if (!Run(begin_.get(), &reason)) {
     Fail(what, reason);

@@ -9,7 +9,11 @@
 //  - Every Set/Delete is its own durable transaction, visible to the next read at once.
 //  - Commit(batch) lands all of a batch or none of it.
 //  - Failures return false and write a line to the log naming the key; nothing throws.
-//  - Keys and texts are raw bytes of any length: "", embedded NULs, any UTF-8.
+//  - Keys and texts are raw bytes of any length: "", embedded NULs, any UTF-8. Plain text
+//    (well-formed UTF-8 without NUL) is stored as TEXT, which the sqlite3 shell shows as it
+//    reads; other bytes are stored as a BLOB, so they too come back exactly.
+//  - A file written in the old layout (every key a BLOB) is moved to the current one at open,
+//    all at once; when that fails it is read as it is and each write tries the move again.
 //  - One thread at a time; the store does no locking of its own.
 #include <chrono>
 #include <filesystem>
@@ -56,6 +60,8 @@ class SettingsStore {
   // layout, a failed integrity check, a directory, unreadable or read-only) answers
   // nullptr, puts the file and the cause in *error (when given) and in the log, and is
   // left exactly as it was: the player's settings are never overwritten to recover.
+  // A file in the old layout is moved on in one transaction; when the move fails (logged)
+  // the store still opens, with the file as it was.
   static std::unique_ptr<SettingsStore> Open(const std::filesystem::path& file, Log& log,
                                              std::string* error = nullptr);
   ~SettingsStore();
@@ -105,10 +111,15 @@ class SettingsStore {
   };
 
  public:
-  SettingsStore(OpenKey, std::filesystem::path file, Log& log, Database db);
+  SettingsStore(OpenKey, std::filesystem::path file, Log& log, Database db, bool oldLayout);
 
  private:
   bool PrepareStatements(std::string* cause);
+  // True when the file is in the current layout, moving it there first if it still is in
+  // the old one; *cause says why the move failed.
+  bool ReachCurrentLayout(std::string* cause);
+  // ReachCurrentLayout for a write; false with a log line naming what could not be done.
+  bool Writable(std::string_view what);
 
   // Runs a cached lookup of key and hands the row, when there is one, to read.
   template <class Read>
@@ -131,6 +142,7 @@ class SettingsStore {
   Statement begin_;
   Statement commit_;
   Statement rollback_;
+  bool oldLayout_;  // the file still holds the old layout: every write first moves it on
 };
 
 }  // namespace engine

@@ -13,15 +13,18 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <optional>
 #include <random>
 #include <set>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -79,6 +82,13 @@ class SettingsFile : public ::testing::Test {
 
 std::string Bytes(const char* text, size_t size) { return std::string(text, size); }
 
+template <class... Ts>
+struct Overloaded : Ts... {
+  using Ts::operator()...;
+};
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
+
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -118,9 +128,100 @@ class RawConnection {
     return failure;
   }
 
+  // Every row of sql, its columns joined by '|'; a failure is one row starting "error: ".
+  std::vector<std::string> Rows(const std::string& sql) {
+    std::vector<std::string> rows;
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr);
+    while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+      if ((rc = sqlite3_step(statement)) != SQLITE_ROW) break;
+      std::string row;
+      for (int column = 0; column < sqlite3_column_count(statement); ++column) {
+        const void* bytes = sqlite3_column_blob(statement, column);
+        if (column > 0) row += '|';
+        if (bytes)
+          row.append(static_cast<const char*>(bytes), size_t(sqlite3_column_bytes(statement, column)));
+      }
+      rows.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE) rows.push_back(std::string("error: ") + sqlite3_errmsg(db_));
+    sqlite3_finalize(statement);
+    return rows;
+  }
+
+  sqlite3* Handle() { return db_; }
+
  private:
   sqlite3* db_ = nullptr;
 };
+
+// A key and value as the store's callers hand them over.
+struct StoredValue {
+  std::string key;
+  std::variant<std::string, int, float> value;
+};
+
+// Writes a settings file as the game did before keys and texts became TEXT (layout 1), with
+// its SQL: every key and every text bound as a BLOB, ints as INTEGER, floats as the REAL of
+// their exact double. The rows go in one transaction, only to spare the test an fsync each.
+::testing::AssertionResult WriteLayoutOneFile(const fs::path& path, const std::vector<StoredValue>& values) {
+  RawConnection old(path);
+  for (const char* sql :
+       {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL",
+        "BEGIN IMMEDIATE; CREATE TABLE IF NOT EXISTS settings(key BLOB PRIMARY KEY NOT NULL, value NOT NULL) "
+        "WITHOUT ROWID; PRAGMA user_version = 1; COMMIT;"})
+    if (::testing::AssertionResult done = old.Exec(sql); !done) return done;
+  if (::testing::AssertionResult begun = old.Exec("BEGIN IMMEDIATE"); !begun) return begun;
+  sqlite3_stmt* upsert = nullptr;
+  sqlite3_prepare_v2(old.Handle(), "INSERT OR REPLACE INTO settings(key, value) VALUES(?1, ?2)", -1, &upsert,
+                     nullptr);
+  for (const StoredValue& v : values) {
+    sqlite3_bind_blob64(upsert, 1, v.key.data(), v.key.size(), SQLITE_STATIC);
+    if (const std::string* text = std::get_if<std::string>(&v.value))
+      sqlite3_bind_blob64(upsert, 2, text->data(), text->size(), SQLITE_STATIC);
+    else if (const int* number = std::get_if<int>(&v.value))
+      sqlite3_bind_int(upsert, 2, *number);
+    else
+      sqlite3_bind_double(upsert, 2, double(std::get<float>(v.value)));
+    int rc = sqlite3_step(upsert);
+    sqlite3_reset(upsert);
+    if (rc != SQLITE_DONE) {
+      sqlite3_finalize(upsert);
+      return ::testing::AssertionFailure() << "writing " << v.key << ": " << sqlite3_errstr(rc);
+    }
+  }
+  sqlite3_finalize(upsert);
+  return old.Exec("COMMIT");
+}
+
+// What the file holds, as one line per fact: its layout number, its columns, and each row
+// with the storage class of its key and value.
+std::vector<std::string> FileContents(const fs::path& path) {
+  RawConnection raw(path);
+  std::vector<std::string> contents = raw.Rows("PRAGMA user_version");
+  for (const std::vector<std::string>& part :
+       {raw.Rows("SELECT type || ' ' || name FROM sqlite_master ORDER BY name"),
+        raw.Rows("SELECT name, type, \"notnull\", pk FROM pragma_table_info('settings')"),
+        raw.Rows("SELECT typeof(key), hex(key), typeof(value), hex(value) FROM settings ORDER BY key")})
+    contents.insert(contents.end(), part.begin(), part.end());
+  return contents;
+}
+
+// Reads every value back through the store, of its own kind, bit for bit.
+void ExpectValues(const SettingsStore& store, const std::vector<StoredValue>& values) {
+  for (const StoredValue& v : values) {
+    SCOPED_TRACE("key " + ::testing::PrintToString(v.key));
+    EXPECT_TRUE(store.HasKey(v.key));
+    if (const std::string* text = std::get_if<std::string>(&v.value)) {
+      EXPECT_TRUE(store.GetString(v.key, "fallback") == *text);  // no gtest dump of long texts
+    } else if (const int* number = std::get_if<int>(&v.value)) {
+      EXPECT_EQ(store.GetInt(v.key, 12345), *number);
+    } else {
+      float read = store.GetFloat(v.key, 42.f);
+      EXPECT_EQ(std::bit_cast<uint32_t>(read), std::bit_cast<uint32_t>(std::get<float>(v.value))) << read;
+    }
+  }
+}
 
 // ---- Round trips ----------------------------------------------------------------------
 
@@ -147,6 +248,9 @@ TEST_F(SettingsRoundTrip, OddKeysAndTextsReadBackBeforeAndAfterReopen) {
       {"1 MB key", megabyteKey, "long key"},
       {"SQL-looking key", "'; DROP TABLE settings; --", "Robert'); DELETE FROM settings WHERE ('1'='1"},
       {"separators", "Player_0^name|slot", "a|b^c_d"},
+      // A key column that converted numbers would make these two one row.
+      {"digits", "7", "1e3"},
+      {"same number, other digits", "07", "007"},
       {"not UTF-8 at all", "\xff\xfe", "\xc3\x28"},
   };
   store = OpenStore();
@@ -335,10 +439,17 @@ TEST_F(SettingsOpen, RefusesUnusableFileAndLeavesItUntouched) {
              RawConnection(p).Exec("CREATE TABLE settings(key TEXT, value TEXT); PRAGMA user_version = 1"));
        },
        "columns"},
+      {"current layout number, old columns",
+       [](const fs::path& p) {
+         EXPECT_TRUE(RawConnection(p).Exec(
+             "CREATE TABLE settings(key BLOB PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID; "
+             "PRAGMA user_version = 2"));
+       },
+       "columns"},
       {"newer layout",
        [&](const fs::path& p) {
          ASSERT_TRUE(SettingsStore::Open(p, log));
-         EXPECT_TRUE(RawConnection(p).Exec("PRAGMA user_version = 2"));
+         EXPECT_TRUE(RawConnection(p).Exec("PRAGMA user_version = 3"));
        },
        "newer version"},
       {"damaged pages",
@@ -386,6 +497,356 @@ TEST_F(SettingsOpen, RefusalWithoutErrorOutStillLogs) {
   fs::create_directories(file);
   EXPECT_EQ(SettingsStore::Open(file, log), nullptr);
   EXPECT_EQ(ErrorLinesWith("directory"), 1u);
+}
+
+// ---- Files from the old layout ------------------------------------------------------------
+
+// A setting as the old layout held it, and the storage classes of its key and value once the
+// file is moved to the current layout: TEXT wherever the bytes are plain text.
+struct OldSetting {
+  StoredValue stored;
+  const char* keyClass;
+  const char* valueClass;
+};
+
+std::vector<OldSetting> OldSettings() {
+  return {
+      {{"volume", 7}, "text", "integer"},
+      {{"Player_0^name|slot", std::string("Scavenger")}, "text", "text"},
+      {{"FOOD", 87.5f}, "text", "real"},
+      {{"deaths", INT_MIN}, "text", "integer"},
+      {{"tiny", FLT_TRUE_MIN}, "text", "real"},
+      {{"below zero", -0.0f}, "text", "real"},
+      {{"far", std::numeric_limits<float>::infinity()}, "text", "real"},
+      {{"", std::string("held by the empty key")}, "text", "text"},
+      {{"blank", std::string()}, "text", "text"},
+      {{"设置🎮", std::string("音量😀ボリューム")}, "text", "text"},
+      {{"'; DROP TABLE settings; --", std::string("Robert'); DELETE FROM settings")}, "text", "text"},
+      {{"long", std::string(10000, 'x')}, "text", "text"},
+      // Bytes a TEXT cannot hold faithfully stay BLOBs, and keep apart from the plain keys.
+      {{Bytes("a\0b", 3), Bytes("x\0y\0", 4)}, "blob", "blob"},
+      {{Bytes("a\0c", 3), std::string("other")}, "blob", "text"},
+      {{"a", std::string("not the key above cut at its NUL")}, "text", "text"},
+      {{"\xff\xfe", std::string("\xc3\x28")}, "blob", "blob"},
+      {{"surrogate \xed\xa0\x80", std::string("overlong \xc0\xaf")}, "blob", "blob"},
+  };
+}
+
+std::vector<StoredValue> Stored(const std::vector<OldSetting>& settings) {
+  std::vector<StoredValue> values;
+  for (const OldSetting& s : settings) values.push_back(s.stored);
+  return values;
+}
+
+std::string Hex(std::string_view bytes) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char c : bytes) {
+    out += kHex[uint8_t(c) >> 4];
+    out += kHex[uint8_t(c) & 0xF];
+  }
+  return out;
+}
+
+void WriteThrough(SettingsStore& store, const StoredValue& v) {
+  bool done = std::visit(Overloaded{[&](const std::string& text) { return store.SetString(v.key, text); },
+                                    [&](int number) { return store.SetInt(v.key, number); },
+                                    [&](float number) { return store.SetFloat(v.key, number); }},
+                         v.value);
+  EXPECT_TRUE(done) << ::testing::PrintToString(v.key);
+}
+
+using SettingsOldLayout = SettingsFile;
+
+TEST_F(SettingsOldLayout, FileIsReadWholeAndItsKeysAndTextsBecomeText) {
+  const std::vector<OldSetting> settings = OldSettings();
+  const std::vector<StoredValue> values = Stored(settings);
+  ASSERT_TRUE(WriteLayoutOneFile(file, values));
+  store = OpenStore();
+  ASSERT_TRUE(store);
+  EXPECT_EQ(log.Count("moved to layout 2 (" + std::to_string(values.size()) + " keys"), 1u);
+  ExpectValues(*store, values);
+
+  // One row per key, each key and value of the class the table above names.
+  auto expectTyped = [&](size_t rows) {
+    RawConnection raw(file);
+    EXPECT_EQ(raw.Rows("PRAGMA user_version"), std::vector<std::string>{"2"});
+    EXPECT_EQ(raw.Rows("SELECT name, type FROM pragma_table_info('settings')"),
+              (std::vector<std::string>{"key|TEXT", "value|"}));
+    std::map<std::string, std::string> classes;
+    for (const std::string& row : raw.Rows("SELECT hex(key), typeof(key), typeof(value) FROM settings")) {
+      size_t bar = row.find('|');
+      classes[row.substr(0, bar)] = row.substr(bar + 1);
+    }
+    EXPECT_EQ(classes.size(), rows);
+    for (const OldSetting& s : settings)
+      EXPECT_EQ(classes[Hex(s.stored.key)], std::string(s.keyClass) + "|" + s.valueClass)
+          << ::testing::PrintToString(s.stored.key);
+  };
+  {
+    SCOPED_TRACE("moved at open");
+    expectTyped(settings.size());
+    EXPECT_EQ(RawConnection(file).Rows("SELECT sql FROM sqlite_master"),
+              std::vector<std::string>{
+                  "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID"});
+  }
+  // A write, then every key written again with what it holds: the new rows replace the moved ones.
+  ASSERT_TRUE(store->SetInt("after", 1));
+  for (const StoredValue& v : values) WriteThrough(*store, v);
+  {
+    SCOPED_TRACE("after writes");
+    expectTyped(settings.size() + 1);
+  }
+  // A grouped write that fails keeps every moved value, kind and all.
+  const std::vector<std::string> before = FileContents(file);
+  SettingsStore::Batch batch;
+  batch.SetString("Player_0^name|slot", "Survivor");
+  batch.Delete("volume");
+  batch.SetInt("FOOD", 3);
+  batch.SetFloat("x", std::nanf(""));
+  EXPECT_FALSE(store->Commit(batch));
+  EXPECT_EQ(FileContents(file), before);
+
+  Reopen();
+  ASSERT_TRUE(store);
+  ExpectValues(*store, values);
+  EXPECT_EQ(store->GetInt("after", -1), 1);
+  EXPECT_EQ(log.Count("moved to layout 2"), 1u);
+}
+
+// Faults injected into the store's own connection. SQLite runs InstallFaultHooks on every
+// connection opened while a FaultInjection lives; its hooks reach the test only through
+// gFaults, since SQLite hands an auto-extension no pointer of ours.
+enum class Fault {
+  None,
+  RefuseRename,
+  RefuseNewTable,
+  InterruptCopy,
+  RefuseDrop,
+  RefuseLayoutNumber,
+  VetoCommit,
+  OlderGameSetsUpFirst,
+};
+
+struct FaultState {
+  Fault fault = Fault::None;
+  int progressLeft = -1;  // InterruptCopy: progress callbacks left before the interrupt
+  fs::path file;          // OlderGameSetsUpFirst: where, and what it writes
+  std::vector<StoredValue> olderGameWrites;
+};
+FaultState gFaults;
+
+bool Is(const char* text, std::string_view wanted) { return text && wanted == text; }
+
+int AuthorizeWithFaults(void*, int action, const char* first, const char* second, const char*, const char*) {
+  switch (gFaults.fault) {
+    case Fault::RefuseRename:
+      return action == SQLITE_ALTER_TABLE ? SQLITE_DENY : SQLITE_OK;
+    case Fault::RefuseNewTable:
+      return action == SQLITE_CREATE_TABLE && Is(first, "settings") ? SQLITE_DENY : SQLITE_OK;
+    case Fault::InterruptCopy:
+      // Armed when the copy that reads the old rows is prepared; nothing else reads them.
+      if (action == SQLITE_READ && Is(first, "settings_old")) gFaults.progressLeft = 3;
+      return SQLITE_OK;
+    case Fault::RefuseDrop:
+      return action == SQLITE_DROP_TABLE && Is(first, "settings_old") ? SQLITE_DENY : SQLITE_OK;
+    case Fault::RefuseLayoutNumber:
+      return action == SQLITE_PRAGMA && Is(first, "user_version") && second ? SQLITE_DENY : SQLITE_OK;
+    case Fault::OlderGameSetsUpFirst:
+      // Just before the store takes the write lock to set up the new file.
+      if (action == SQLITE_TRANSACTION && Is(first, "BEGIN")) {
+        gFaults.fault = Fault::None;  // once, and not for the older game's own BEGIN
+        EXPECT_TRUE(WriteLayoutOneFile(gFaults.file, gFaults.olderGameWrites));
+      }
+      return SQLITE_OK;
+    default:
+      return SQLITE_OK;
+  }
+}
+
+int ProgressWithFaults(void*) {
+  if (gFaults.fault != Fault::InterruptCopy || gFaults.progressLeft < 0) return 0;
+  return gFaults.progressLeft-- == 0 ? 1 : 0;
+}
+
+int CommitWithFaults(void*) { return gFaults.fault == Fault::VetoCommit ? 1 : 0; }
+
+int InstallFaultHooks(sqlite3* db, char**, const sqlite3_api_routines*) {
+  sqlite3_set_authorizer(db, &AuthorizeWithFaults, nullptr);
+  sqlite3_progress_handler(db, 100, &ProgressWithFaults, nullptr);
+  sqlite3_commit_hook(db, &CommitWithFaults, nullptr);
+  return SQLITE_OK;
+}
+
+class FaultInjection {
+ public:
+  FaultInjection() { sqlite3_auto_extension(Entry()); }
+  ~FaultInjection() {
+    sqlite3_cancel_auto_extension(Entry());
+    gFaults = {};
+  }
+  FaultInjection(const FaultInjection&) = delete;
+  FaultInjection& operator=(const FaultInjection&) = delete;
+
+ private:
+  static void (*Entry())() { return reinterpret_cast<void (*)()>(&InstallFaultHooks); }
+};
+
+TEST_F(SettingsOldLayout, InterruptedMoveLosesNothingAndTheNextWriteMovesIt) {
+  struct Case {
+    const char* name;
+    Fault fault;
+  };
+  const std::vector<Case> cases = {
+      {"old table kept from moving aside", Fault::RefuseRename},
+      {"new table refused", Fault::RefuseNewTable},
+      {"interrupted while copying rows", Fault::InterruptCopy},
+      {"old table kept from being dropped", Fault::RefuseDrop},
+      {"new layout number refused", Fault::RefuseLayoutNumber},
+      {"commit vetoed", Fault::VetoCommit},
+  };
+  std::vector<StoredValue> values = Stored(OldSettings());
+  for (int i = 0; i < 200; ++i)
+    values.push_back({"filler " + std::to_string(i), i});  // a copy to stop halfway
+  SettingsStore::Batch batch;
+  batch.SetString("Player_0^name|slot", "Survivor");
+  batch.Delete("volume");
+  batch.SetInt("kills", 3);
+  std::vector<StoredValue> afterBatch;
+  for (const StoredValue& v : values)
+    if (v.key == "Player_0^name|slot")
+      afterBatch.push_back({v.key, std::string("Survivor")});
+    else if (v.key != "volume")
+      afterBatch.push_back(v);
+  afterBatch.push_back({"kills", 3});
+
+  FaultInjection faults;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    store.reset();
+    fs::remove_all(file.parent_path());
+    ASSERT_TRUE(WriteLayoutOneFile(file, values));
+    const std::string bytes = ReadFile(file);
+    const std::vector<std::string> contents = FileContents(file);
+    log.Clear();
+
+    gFaults.fault = c.fault;
+    store = OpenStore();
+    ASSERT_TRUE(store);
+    EXPECT_EQ(ErrorLinesWith("stays in layout 1"), 1u);
+    ExpectValues(*store, values);
+    EXPECT_FALSE(store->SetInt("after", 1));
+    EXPECT_FALSE(store->Commit(batch));
+    EXPECT_EQ(ErrorLinesWith("still in layout 1"), 2u);
+    EXPECT_TRUE(ReadFile(file) == bytes) << "the file was changed";
+    EXPECT_EQ(FileContents(file), contents);
+    ExpectValues(*store, values);
+
+    // The fault gone, the next write moves the file and lands.
+    gFaults.fault = Fault::None;
+    EXPECT_TRUE(store->Commit(batch));
+    EXPECT_EQ(log.Count("moved to layout 2 (" + std::to_string(values.size()) + " keys"), 1u);
+    Reopen();
+    ASSERT_TRUE(store);
+    ExpectValues(*store, afterBatch);
+    EXPECT_FALSE(store->HasKey("volume"));
+    RawConnection raw(file);
+    EXPECT_EQ(raw.Rows("PRAGMA user_version"), std::vector<std::string>{"2"});
+    EXPECT_EQ(raw.Rows("SELECT count(*) FROM settings"),
+              std::vector<std::string>{std::to_string(afterBatch.size())});
+  }
+}
+
+TEST_F(SettingsOldLayout, StoreStillInLayoutOneWritesOnceAnotherStoreMovedTheFile) {
+  const std::vector<StoredValue> values = {{"volume", 7}, {"name", std::string("Scavenger")}};
+  ASSERT_TRUE(WriteLayoutOneFile(file, values));
+  FaultInjection faults;
+  gFaults.fault = Fault::VetoCommit;
+  store = OpenStore();
+  ASSERT_TRUE(store);
+  gFaults.fault = Fault::None;
+  std::unique_ptr<SettingsStore> other = OpenStore();
+  ASSERT_TRUE(other);
+  ExpectValues(*store, values);  // found in their new form too
+  ASSERT_TRUE(store->SetString("name", "Survivor"));
+  EXPECT_EQ(log.Count("moved to layout 2"), 1u);  // by the other store only
+  EXPECT_EQ(other->GetString("name", "fb"), "Survivor");
+  EXPECT_EQ(RawConnection(file).Rows("SELECT count(*) FROM settings"), std::vector<std::string>{"2"});
+}
+
+// Both see an empty file; the older game takes the write lock first and sets it up as layout 1.
+TEST_F(SettingsOldLayout, FileAnOlderGameSetsUpMeanwhileIsMovedNotRefused) {
+  FaultInjection faults;
+  gFaults.fault = Fault::OlderGameSetsUpFirst;
+  gFaults.file = file;
+  gFaults.olderGameWrites = {{"volume", 7}, {"name", std::string("Scavenger")}};
+  store = OpenStore();
+  ASSERT_TRUE(store);
+  EXPECT_EQ(gFaults.fault, Fault::None) << "the older game never set the file up";
+  ExpectValues(*store, gFaults.olderGameWrites);
+  RawConnection raw(file);
+  EXPECT_EQ(raw.Rows("PRAGMA user_version"), std::vector<std::string>{"2"});
+  EXPECT_EQ(raw.Rows("SELECT typeof(key), typeof(value) FROM settings ORDER BY key"),
+            (std::vector<std::string>{"text|text", "text|integer"}));
+}
+
+// ---- The file as other tools see it -------------------------------------------------------
+
+using SettingsOnDisk = SettingsFile;
+
+std::string RunSqliteShell(const fs::path& file, const std::string& command) {
+  std::string shell = "/usr/bin/sqlite3 -readonly '" + file.string() + "' '" + command + "' 2>&1";
+  std::string out;
+  FILE* pipe = popen(shell.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+TEST_F(SettingsOnDisk, Sqlite3ShowsKeysAndValuesAsTheyRead) {
+  store = OpenStore();
+  ASSERT_TRUE(store);
+  ASSERT_TRUE(store->SetString("Player_0^name|slot", "Scavenger"));
+  ASSERT_TRUE(store->SetString("LEVELNAME", "zombieland"));
+  ASSERT_TRUE(store->SetInt("volume", 7));
+  ASSERT_TRUE(store->SetFloat("FOOD", 87.5f));
+  ASSERT_TRUE(store->SetString("设置", "音量😀"));
+  ASSERT_TRUE(store->SetString("quote", "it's"));
+  ASSERT_TRUE(store->SetString(Bytes("a\0b", 3), "NUL inside the key"));
+  store.reset();
+
+  // Text sorts before BLOB, and UTF-8 after ASCII.
+  EXPECT_EQ(
+      RawConnection(file).Rows("SELECT quote(key), typeof(value), quote(value) FROM settings ORDER BY key"),
+      (std::vector<std::string>{
+          "'FOOD'|real|87.5",
+          "'LEVELNAME'|text|'zombieland'",
+          "'Player_0^name|slot'|text|'Scavenger'",
+          "'quote'|text|'it''s'",
+          "'volume'|integer|7",
+          "'设置'|text|'音量😀'",
+          "X'610062'|text|'NUL inside the key'",
+      }));
+
+  if (access("/usr/bin/sqlite3", X_OK) != 0)
+    GTEST_SKIP() << "no /usr/bin/sqlite3 (scripts/setup installs it)";
+  const std::string dump = RunSqliteShell(file, ".dump");
+  for (const char* line : {
+           "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID;\n",
+           "INSERT INTO settings VALUES('FOOD',87.5);\n",
+           "INSERT INTO settings VALUES('LEVELNAME','zombieland');\n",
+           "INSERT INTO settings VALUES('Player_0^name|slot','Scavenger');\n",
+           "INSERT INTO settings VALUES('quote','it''s');\n",
+           "INSERT INTO settings VALUES('volume',7);\n",
+           "INSERT INTO settings VALUES('设置','音量😀');\n",
+           "INSERT INTO settings VALUES(X'610062','NUL inside the key');\n",
+       })
+    EXPECT_NE(dump.find(line), std::string::npos) << line << "missing from:\n" << dump;
+  EXPECT_EQ(dump.find("X'"), dump.find("X'610062'")) << "only the key with a NUL is shown as bytes:\n"
+                                                     << dump;
 }
 
 // ---- Failed writes ----------------------------------------------------------------------
