@@ -27,7 +27,8 @@ ProvenIdentities& ProvenIdentities::Of(engine::World& world) {
 }
 
 std::string ProvenIdentities::Challenge(int connection) {
-  if (proven_.count(connection) || challenges_.count(connection)) return "";
+  if (proven_.count(connection)) return "";
+  if (auto outstanding = challenges_.find(connection); outstanding != challenges_.end()) return outstanding->second;
   std::string challenge = DeviceKey::NewChallenge();
   if (!challenge.empty()) challenges_[connection] = challenge;
   return challenge;

@@ -48,8 +48,8 @@ class ProvenIdentities : public engine::WorldSystem {
   // The world's registry, made on first use.
   static ProvenIdentities& Of(engine::World& world);
 
-  // A fresh challenge for the connection (hexadecimal), or "" when it has one outstanding or has
-  // proven already (nothing to send).
+  // The connection's challenge (hexadecimal): a fresh one, or the one it has not answered yet
+  // (asked again, say by a new connector); "" when it has proven a user ID already.
   std::string Challenge(int connection);
   // Checks the connection's answer to its challenge, and spends the challenge. Proven and Bound
   // mean the connection now holds the user ID; each outcome is logged.

@@ -115,15 +115,17 @@ void PlayerConnector::CmdTellServerMyInfo(const std::string& connectID, const st
   // The player's name, team and game key go into PlayersManager's roster once it keeps players.
   (void)userName, (void)team, (void)gameKeyVersion;
   world().log().Write(own + " has connect to the server");
-  // The connection proves its user ID next: one challenge, to this connection alone.
+  // The connection proves its user ID next: one challenge, to this connection alone. A
+  // connection that has proven one already (a new connector after a level change) gets "":
+  // nothing to prove, it may go on.
   engine::net::NetworkIdentity* mine = identity();
   if (!mine || !mine->spawned() || mine->connectionToClient() < 0) return;
-  std::string challenge = ProvenIdentities::Of(world()).Challenge(mine->connectionToClient());
-  if (!challenge.empty()) Target<&PlayerConnector::TargetChallenge>(challenge);
+  Target<&PlayerConnector::TargetChallenge>(ProvenIdentities::Of(world()).Challenge(mine->connectionToClient()));
 }
 
 void PlayerConnector::TargetChallenge(const std::string& challenge) {
   challengeAnswered_ = true;
+  if (challenge.empty()) return;
   GameManager* manager = Vantor::gameManager();
   const std::string userID = manager ? manager->UserID : std::string();
   std::string signature = userID.empty() ? std::string() : DeviceKey::SignProof(challenge, userID);

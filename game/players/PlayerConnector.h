@@ -12,7 +12,8 @@
 //   CmdTellServerMyCharacter character object
 //   CmdProveIdentity        user ID, public key, signature (hexadecimal; see DeviceKey)
 // Calls (server to the owning client):
-//   TargetChallenge         challenge (hexadecimal), sent once in answer to CmdTellServerMyInfo
+//   TargetChallenge         challenge (hexadecimal), in answer to CmdTellServerMyInfo; "" when
+//                           the connection has proven its user ID already
 // All of them reliable and in order.
 // The server trusts none of the IDs a client sends: the connection ID is always the decimal
 // network instance number of the connector itself, and the user ID is the one the connection
