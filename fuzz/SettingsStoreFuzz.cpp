@@ -13,8 +13,9 @@
 //
 // What must hold, besides never crashing:
 //   - a file the store refuses is left exactly as it was;
-//   - a file it accepts is empty or a SQLite file with the user_version and the tables a store
-//     of this build makes (learnt at start from a fresh store, so this follows the layout);
+//   - a file it accepts is empty or a SQLite file of our layout or an older one, and is left
+//     with the user_version and the tables a store of this build makes (learnt at start from a
+//     fresh store, so this follows the layout as it changes);
 //   - what an accepted store says it wrote reads back exactly (texts with any bytes, ints,
 //     floats bit for bit, a batch, a delete), and the file opens again afterwards with it.
 //
@@ -239,17 +240,24 @@ class Harness {
       if (db->compare(0, kSqliteMagic.size(), kSqliteMagic) != 0) Broken("a file that is not SQLite was accepted");
       WriteBytes(folder_ / "probe.db", *db);
       Probe probe = Look(folder_ / "probe.db", 16);
-      // A WAL may hold what the snapshot lacks; without one the snapshot is the whole file.
-      if (!wal && probe.readable && !(probe.userVersion == 0 && probe.objects.empty())) {
-        if (probe.userVersion != ourVersion_)
-          Broken("a file of user_version " + std::to_string(probe.userVersion) + " was accepted");
-        for (const std::string& name : probe.objects)
-          if (!ourObjects_.count(name)) Broken("a file with the object '" + name + "' was accepted");
-      }
+      // A WAL may hold what the snapshot lacks; without one the snapshot is the whole file. An
+      // older layout of ours may be taken and brought up to date; a newer one, or another
+      // program's (user_version 0 with tables), never.
+      if (!wal && probe.readable && !(probe.userVersion == 0 && probe.objects.empty()) &&
+          (probe.userVersion < 1 || probe.userVersion > ourVersion_))
+        Broken("a file of user_version " + std::to_string(probe.userVersion) + " was accepted");
       keys.insert(keys.end(), probe.texts.begin(), probe.texts.end());
     }
     const bool committed = Use(*store, keys, rest);
     store.reset();
+
+    // Closed, an accepted file is of our layout, whatever it was before.
+    Probe after = Look(file_, 0);
+    if (!after.readable) Broken("an accepted file cannot be read once closed");
+    if (after.userVersion != ourVersion_)
+      Broken("an accepted file is left at user_version " + std::to_string(after.userVersion));
+    for (const std::string& name : after.objects)
+      if (!ourObjects_.count(name)) Broken("an accepted file is left with the object '" + name + "'");
 
     store = SettingsStore::Open(file_, log_, &error);
     if (!store) Broken("a store that was accepted and used does not open again: " + error);
