@@ -3,10 +3,10 @@ JOBS      ?= $(shell nproc)
 BUILD     := build
 ASAN      := build-asan
 FUZZ      := build-fuzz
-FUZZ_TIME ?= 45
+FUZZ_TIME ?= 30
 ARGS      ?=
 
-.PHONY: all setup build play test test-sanitize fuzz bench clean
+.PHONY: all setup build play test test-sanitize fuzz fuzz-long bench clean
 
 all: build
 
@@ -34,10 +34,13 @@ test-sanitize: setup
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ./$(ASAN)/vantor --headless --frames 120
 
-# The decoders of what comes from outside (network messages; inventory, sticker and save
-# texts) under libFuzzer, ASan and UBSan for FUZZ_TIME seconds each; needs clang. Inputs it
-# finds go to build-fuzz/corpus/<name>/, a crashing one to build-fuzz/crash-*.
-FUZZERS := net_decode item_text
+# The readers of what comes from outside (network messages; item and save texts; scene,
+# template and other asset files; a foreign settings.db; the matchmaker's requests and relay
+# datagrams) under libFuzzer, ASan and UBSan for FUZZ_TIME seconds each: 8 targets, 4 minutes at
+# the default 30 s (docs/ARCHITECTURE.md, "Fuzzing", says what each feeds). Needs clang. Inputs
+# it finds go to build-fuzz/corpus/<name>/, a crashing one to build-fuzz/crash-*.
+# `make fuzz-long` gives each target 10 minutes.
+FUZZERS := net_decode item_text content save_text settings_store asset_files matchmaker_http matchmaker_relay
 fuzz: setup
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DVANTOR_FUZZ=ON -DVANTOR_SANITIZE=ON -DVANTOR_BENCH=OFF
@@ -49,6 +52,9 @@ fuzz: setup
 	    ./$(FUZZ)/fuzz/vantor_fuzz_$$f -max_total_time=$(FUZZ_TIME) -rss_limit_mb=2048 -timeout=30 \
 	    -print_final_stats=1 -artifact_prefix=$(FUZZ)/ $(FUZZ)/corpus/$$f fuzz/corpus/$$f || exit 1; \
 	done
+
+fuzz-long:
+	@$(MAKE) --no-print-directory fuzz FUZZ_TIME=600
 
 bench: build
 	@found=0; for b in $(BUILD)/bench/vantor_bench*; do \

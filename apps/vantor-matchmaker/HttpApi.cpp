@@ -135,21 +135,25 @@ int IntegerParam(const httplib::Request& request, const char* key, int fallback,
 
 HttpApi::HttpApi(MatchRegistry& registry, Relay& relay, std::string publicAddress)
     : registry_(registry), relay_(relay), publicAddress_(std::move(publicAddress)) {
-  server_.set_payload_max_length(kMaxBodyBytes);
-  server_.set_read_timeout(5, 0);
-  server_.set_write_timeout(5, 0);
-  server_.set_keep_alive_timeout(5);
-  server_.set_keep_alive_max_count(100);
+  Install(server_);
+}
 
-  server_.Post("/matches", [this](const httplib::Request& q, httplib::Response& r) { Create(q, r); });
-  server_.Get("/matches", [this](const httplib::Request& q, httplib::Response& r) { List(q, r); });
-  server_.Post(R"(/matches/(\d{1,20})/join)", [this](const httplib::Request& q, httplib::Response& r) { Join(q, r); });
-  server_.Post(R"(/matches/(\d{1,20})/heartbeat)",
-               [this](const httplib::Request& q, httplib::Response& r) { Heartbeat(q, r); });
-  server_.Delete(R"(/matches/(\d{1,20}))", [this](const httplib::Request& q, httplib::Response& r) { Drop(q, r); });
+void HttpApi::Install(httplib::Server& server) {
+  server.set_payload_max_length(kMaxBodyBytes);
+  server.set_read_timeout(5, 0);
+  server.set_write_timeout(5, 0);
+  server.set_keep_alive_timeout(5);
+  server.set_keep_alive_max_count(100);
+
+  server.Post("/matches", [this](const httplib::Request& q, httplib::Response& r) { Create(q, r); });
+  server.Get("/matches", [this](const httplib::Request& q, httplib::Response& r) { List(q, r); });
+  server.Post(R"(/matches/(\d{1,20})/join)", [this](const httplib::Request& q, httplib::Response& r) { Join(q, r); });
+  server.Post(R"(/matches/(\d{1,20})/heartbeat)",
+              [this](const httplib::Request& q, httplib::Response& r) { Heartbeat(q, r); });
+  server.Delete(R"(/matches/(\d{1,20}))", [this](const httplib::Request& q, httplib::Response& r) { Drop(q, r); });
 
   // Refusals made by the HTTP layer itself (no route, body too large) get a JSON reason too.
-  server_.set_error_handler([](const httplib::Request&, httplib::Response& response) {
+  server.set_error_handler([](const httplib::Request&, httplib::Response& response) {
     if (!response.body.empty()) return;
     std::string why = "the request was refused";
     if (response.status == 404) why = "no such path";
@@ -157,7 +161,7 @@ HttpApi::HttpApi(MatchRegistry& registry, Relay& relay, std::string publicAddres
     if (response.status == 400) why = "the request is malformed";
     Refuse(response, response.status, why);
   });
-  server_.set_exception_handler([](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
+  server.set_exception_handler([](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
     Refuse(response, 500, "the service failed to answer");
   });
 }

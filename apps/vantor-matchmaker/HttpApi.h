@@ -47,6 +47,10 @@ class HttpApi {
   void Start();
   void Stop();
 
+  // Puts the service's limits, routes and refusals on `server`. The constructor does so on the
+  // server Bind and Start use; the fuzzer drives another one without a socket.
+  void Install(httplib::Server& server);
+
  private:
   void Create(const httplib::Request& request, httplib::Response& response);
   void List(const httplib::Request& request, httplib::Response& response);

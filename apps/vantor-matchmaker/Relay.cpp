@@ -250,45 +250,63 @@ void Relay::ReadRegistrations() {
     ssize_t size = recvfrom(registrationFd_, buffer.data(), buffer.size(), 0,
                             reinterpret_cast<sockaddr*>(&from.address), &from.length);
     if (size < 0) return;
-    uint64_t networkId = 0;
-    std::string_view token;
-    if (!ParseRegistration(std::string_view(buffer.data(), size_t(size)), networkId, token)) continue;
-    if (!registry_.IsHost(networkId, token)) continue;
-    auto [it, added] = hosts_.try_emplace(networkId, from);
-    if (added || !(it->second == from)) {
-      it->second = from;
-      LogLine("relay: host of match " + std::to_string(networkId) + " is at " + from.ToString());
-    }
-    const std::string answer = "VRLY1 OK " + std::to_string(networkId);
-    sendto(registrationFd_, answer.data(), answer.size(), 0, reinterpret_cast<const sockaddr*>(&from.address),
-           from.length);
+    if (auto answer = RegisterLocked(std::string_view(buffer.data(), size_t(size)), from))
+      sendto(registrationFd_, answer->data(), answer->size(), 0, reinterpret_cast<const sockaddr*>(&from.address),
+             from.length);
   }
+}
+
+std::optional<std::string> Relay::Register(std::string_view datagram, const Endpoint& from) {
+  std::lock_guard lock(mutex_);
+  return RegisterLocked(datagram, from);
+}
+
+std::optional<std::string> Relay::RegisterLocked(std::string_view datagram, const Endpoint& from) {
+  uint64_t networkId = 0;
+  std::string_view token;
+  if (!ParseRegistration(datagram, networkId, token)) return std::nullopt;
+  if (!registry_.IsHost(networkId, token)) return std::nullopt;
+  auto [it, added] = hosts_.try_emplace(networkId, from);
+  if (added || !(it->second == from)) {
+    it->second = from;
+    LogLine("relay: host of match " + std::to_string(networkId) + " is at " + from.ToString());
+  }
+  return "VRLY1 OK " + std::to_string(networkId);
 }
 
 void Relay::ReadAllocation(int fd, Allocation& allocation, SteadyClock::time_point now) {
   static thread_local std::vector<char> buffer(kMaxDatagram);
-  auto host = hosts_.find(allocation.networkId);
   for (int i = 0; i < kBurst; ++i) {
     Endpoint from;
     from.length = sizeof from.address;
     ssize_t size = recvfrom(fd, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from.address),
                             &from.length);
     if (size < 0) return;
-    const Endpoint* to = nullptr;
-    if (host != hosts_.end() && from == host->second) {
-      if (allocation.client) to = &*allocation.client;
-    } else {
-      if (!allocation.client) {
-        allocation.client = from;
-        LogLine("relay: port " + std::to_string(allocation.port) + " serves the client at " + from.ToString());
-      }
-      if (!(from == *allocation.client)) continue;
-      allocation.lastClient = now;
-      if (host != hosts_.end()) to = &host->second;
-    }
-    if (to)
+    if (const Endpoint* to = RouteLocked(allocation, from, now))
       sendto(fd, buffer.data(), size_t(size), 0, reinterpret_cast<const sockaddr*>(&to->address), to->length);
   }
+}
+
+std::optional<Endpoint> Relay::Route(uint16_t port, const Endpoint& from, SteadyClock::time_point now) {
+  std::lock_guard lock(mutex_);
+  for (auto& [fd, allocation] : allocations_)
+    if (allocation.port == port) {
+      const Endpoint* to = RouteLocked(allocation, from, now);
+      return to ? std::optional<Endpoint>(*to) : std::nullopt;
+    }
+  return std::nullopt;
+}
+
+const Endpoint* Relay::RouteLocked(Allocation& allocation, const Endpoint& from, SteadyClock::time_point now) {
+  auto host = hosts_.find(allocation.networkId);
+  if (host != hosts_.end() && from == host->second) return allocation.client ? &*allocation.client : nullptr;
+  if (!allocation.client) {
+    allocation.client = from;
+    LogLine("relay: port " + std::to_string(allocation.port) + " serves the client at " + from.ToString());
+  }
+  if (!(from == *allocation.client)) return nullptr;
+  allocation.lastClient = now;
+  return host != hosts_.end() ? &host->second : nullptr;
 }
 
 void Relay::CloseIdle(SteadyClock::time_point now) {

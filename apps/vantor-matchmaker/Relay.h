@@ -37,6 +37,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "apps/vantor-matchmaker/MatchRegistry.h"
@@ -81,6 +82,14 @@ class Relay {
   // Forgets the match's host and closes its allocations.
   void CloseMatch(uint64_t networkId);
 
+  // What the relay thread does with one datagram, without touching a socket (the fuzzer's way
+  // in; the thread calls the same code with what it read):
+  // a registration from `from` answers the text to send back to it, or nothing when ignored;
+  std::optional<std::string> Register(std::string_view datagram, const Endpoint& from);
+  // a datagram from `from` at the allocation on `port` answers where it goes, or nothing when
+  // it is dropped (no such allocation, nowhere to go yet, a third address).
+  std::optional<Endpoint> Route(uint16_t port, const Endpoint& from, SteadyClock::time_point now);
+
  private:
   struct Allocation {
     uint64_t networkId = 0;
@@ -93,6 +102,9 @@ class Relay {
   void Wake();
   void ReadRegistrations();
   void ReadAllocation(int fd, Allocation& allocation, SteadyClock::time_point now);
+  // Register and Route with mutex_ held.
+  std::optional<std::string> RegisterLocked(std::string_view datagram, const Endpoint& from);
+  const Endpoint* RouteLocked(Allocation& allocation, const Endpoint& from, SteadyClock::time_point now);
   void CloseIdle(SteadyClock::time_point now);
   void CloseAllocation(std::map<int, Allocation>::iterator it, const char* why);
   int OpenSocket(int port, std::string& error) const;

@@ -31,6 +31,10 @@ bool Assets::IsSafeName(const std::string& name) {
 
 namespace {
 
+// Far deeper than any scene (zombieland nests 12 levels), and shallow enough that reading,
+// copying and checking a file's values, which recurse, stay far from the end of the stack.
+constexpr int kMaxNesting = 128;
+
 bool ReadJsonFile(const std::filesystem::path& file, nlohmann::json& out, std::string& error) {
   std::ifstream in(file, std::ios::binary);
   if (!in) {
@@ -40,8 +44,13 @@ bool ReadJsonFile(const std::filesystem::path& file, nlohmann::json& out, std::s
   std::stringstream buffer;
   buffer << in.rdbuf();
   std::string text = buffer.str();
+  bool tooDeep = false;
+  auto limitNesting = [&](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+    tooDeep = tooDeep || depth > kMaxNesting;
+    return !tooDeep;  // keeps nothing once too deep; the parse itself does not recurse
+  };
   try {
-    out = nlohmann::json::parse(text, nullptr, true, /*ignore_comments=*/true);
+    out = nlohmann::json::parse(text, limitNesting, true, /*ignore_comments=*/true);
   } catch (const nlohmann::json::out_of_range& e) {
     error = file.string() + ": a number out of range: " + e.what();
     return false;
@@ -62,6 +71,10 @@ bool ReadJsonFile(const std::filesystem::path& file, nlohmann::json& out, std::s
     return false;
   } catch (const nlohmann::json::exception& e) {
     error = file.string() + ": not valid JSON: " + e.what();
+    return false;
+  }
+  if (tooDeep) {
+    error = file.string() + ": nested deeper than " + std::to_string(kMaxNesting) + " levels";
     return false;
   }
   return true;

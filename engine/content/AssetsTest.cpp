@@ -433,6 +433,18 @@ void PrintTo(const LoadErrorCase& c, std::ostream* out) { *out << c.what; }
 
 const std::string kBroken = "scenes/broken.json";
 
+// A file nested `levels` deep (found by probing the content fuzzer: deeper ones overflowed the stack).
+std::string NestedChildren(int levels) {
+  std::string text = R"({"objects": [)";
+  for (int i = 0; i < levels; ++i) text += R"({"name": "N", "children": [)";
+  for (int i = 0; i < levels; ++i) text += "]}";
+  return text + "]}";
+}
+std::string NestedFieldValue(int levels) {
+  return R"({"objects": [{"name": "Root", "components": [{"type": "ContentProbeKinds", "Numbers": )" +
+         std::string(size_t(levels), '[') + std::string(size_t(levels), ']') + "}]}]}";
+}
+
 std::vector<LoadErrorCase> LoadErrorCases() {
   const std::vector<std::string> kindsOnChild = {"object 'Root/Child'", "component 'ContentProbeKinds'"};
   auto on = [&](std::string what, std::string fields, std::vector<std::string> fragments) {
@@ -520,6 +532,8 @@ std::vector<LoadErrorCase> LoadErrorCases() {
        kBroken, {"broken.json:4:21: not valid JSON"}},
       {"TruncatedJson", {{kBroken, "{\"objects\": ["}}, kBroken, {"broken.json:1:", "not valid JSON"}},
       {"SceneNotAnObject", {{kBroken, "[]"}}, kBroken, {"must be an object"}},
+      {"ChildrenNestedTooDeep", {{kBroken, NestedChildren(50000)}}, kBroken, {"nested deeper than 128 levels"}},
+      {"FieldValueNestedTooDeep", {{kBroken, NestedFieldValue(200000)}}, kBroken, {"nested deeper than 128 levels"}},
       {"MissingScene", {}, "scenes/nowhere.json", {"cannot be read"}, "nowhere"},
   };
 }

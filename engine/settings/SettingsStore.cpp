@@ -23,6 +23,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <fstream>
 #include <system_error>
 
 #include "engine/core/Log.h"
@@ -273,6 +275,17 @@ bool CheckIntegrity(sqlite3* db, std::string* cause) {
   return true;
 }
 
+// SQLite takes a file of one byte for an empty database, which Open would then set up over
+// whatever it held; a file with anything in it must begin as every SQLite file does.
+bool HasSqliteHeader(const fs::path& file) {
+  static constexpr char kHeader[16] = "SQLite format 3";  // with its terminating NUL
+  char start[sizeof kHeader] = {};
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return true;  // unreadable: SQLite says why
+  in.read(start, sizeof start);
+  return in.gcount() == sizeof start && std::memcmp(start, kHeader, sizeof kHeader) == 0;
+}
+
 // Runs statements that return no rows; on failure rolls back an open transaction.
 bool Execute(sqlite3* db, const std::string& sql, std::string* reason) {
   char* message = nullptr;
@@ -380,10 +393,14 @@ std::unique_ptr<SettingsStore> SettingsStore::Open(const fs::path& file, Log& lo
     return fail("it cannot be read (" + ec.message() + ")");
   if (fs::exists(status) && !fs::is_regular_file(status))
     return fail(fs::is_directory(status) ? "it is a directory" : "it is not a regular file");
+  if (fs::exists(status) && fs::file_size(file, ec) > 0 && !HasSqliteHeader(file))
+    return fail("it is not a SQLite database (it does not begin with SQLite's header)");
   if (!fs::exists(status) && file.has_parent_path()) {
     fs::create_directories(file.parent_path(), ec);
     if (ec) return fail("its folder cannot be created (" + ec.message() + ")");
   }
+
+  const bool hadWal = fs::exists(file.string() + "-wal", ec);
 
   sqlite3* raw = nullptr;
   int rc = sqlite3_open_v2(file.string().c_str(), &raw,
@@ -393,6 +410,9 @@ std::unique_ptr<SettingsStore> SettingsStore::Open(const fs::path& file, Log& lo
     return fail("it cannot be opened (" + std::string(db ? sqlite3_errmsg(db.get()) : sqlite3_errstr(rc)) +
                 ")");
   sqlite3_extended_result_codes(db.get(), 1);
+  // Closing the last connection writes a WAL back into its file and deletes it: not the WAL a
+  // file came with (a newer game's, say) when this store refuses the file. Set back once it is ours.
+  if (hadWal) sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   sqlite3_busy_timeout(db.get(), kDefaultBusyTimeoutMs);
   // SQLite quietly falls back to reading a file it may not write; every Set would then fail.
   if (sqlite3_db_readonly(db.get(), "main") == 1) return fail("it is read-only");
@@ -427,6 +447,7 @@ std::unique_ptr<SettingsStore> SettingsStore::Open(const fs::path& file, Log& lo
     if (layout == Layout::Foreign) return fail(cause);
   }
 
+  sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   auto store = std::make_unique<SettingsStore>(OpenKey{}, file, log, std::move(db), layout == Layout::Old);
   if (layout == Layout::Old && !store->ReachCurrentLayout(&cause))
     log.WriteError("settings file \"" + file.string() +

@@ -425,6 +425,8 @@ TEST_F(SettingsOpen, RefusesUnusableFileAndLeavesItUntouched) {
   const std::vector<Case> cases = {
       {"garbage bytes", [&](const fs::path& p) { WriteFile(p, garbage); }, "not a SQLite database"},
       {"short text", [](const fs::path& p) { WriteFile(p, "volume=3\n"); }, "not a SQLite database"},
+      // SQLite itself reads a one-byte file as an empty database (found by the settings fuzzer).
+      {"a single byte", [](const fs::path& p) { WriteFile(p, "\n"); }, "not a SQLite database"},
       {"another program's table",
        [](const fs::path& p) { EXPECT_TRUE(RawConnection(p).Exec("CREATE TABLE scores(name, points)")); },
        "belongs to another program"},
@@ -450,6 +452,22 @@ TEST_F(SettingsOpen, RefusesUnusableFileAndLeavesItUntouched) {
        [&](const fs::path& p) {
          ASSERT_TRUE(SettingsStore::Open(p, log));
          EXPECT_TRUE(RawConnection(p).Exec("PRAGMA user_version = 3"));
+       },
+       "newer version"},
+      // Found by the settings fuzzer: closing used to write the WAL back and delete it.
+      {"newer layout with a WAL not yet written back",
+       [&](const fs::path& p) {
+         ASSERT_TRUE(SettingsStore::Open(p, log));
+         const std::string wal = p.string() + "-wal";
+         {
+           RawConnection raw(p);
+           ASSERT_TRUE(raw.Exec("PRAGMA wal_autocheckpoint = 0; PRAGMA user_version = 99; "
+                                "INSERT INTO settings VALUES(x'6b', 1)"));
+           // What a newer game that stopped here would leave: the file, its WAL and its index.
+           for (const std::string& f : {p.string(), wal, p.string() + "-shm"}) fs::copy_file(f, f + ".kept");
+         }
+         for (const std::string& f : {p.string(), wal, p.string() + "-shm"}) fs::rename(f + ".kept", f);
+         ASSERT_GT(fs::file_size(wal), 0u);
        },
        "newer version"},
       {"damaged pages",
