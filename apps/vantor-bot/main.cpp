@@ -3,16 +3,19 @@
 // saw. Its device folder keeps its user ID across runs.
 //
 //   vantor-bot (--connect HOST:PORT | --match NAME --matchmaker URL) [--name N] [--seconds S]
-//              [--wander | --pickup] [--data DIR] [--assets DIR]
+//              [--wander | --pickup] [--data DIR] [--assets DIR] [--reconnect] [--save-every S]
 //
 // --wander walks its character about through the same input a player's controls give (and
 // stands still for the last two seconds, so what it reports can be compared with what the
 // others saw of it); --pickup walks to the nearest item lying in the level and into it, and
 // once its inventory holds something steps back and stands still.
+// --reconnect joins again, a second after its connection drops (or a join fails), for as long
+// as it plays; --save-every S saves its character every S seconds (decimals allowed) instead of
+// the level's interval, so a crash test has saves in flight.
 // The JSON line has "connected", "connectionId", "objects", "sharedState", "scene",
 // "character" ({"id", "alive", "position"}, or null), "others" (every other player character
-// it sees: {"id", "position"}), "inventory" (its inventory text) and "travelled" (how far its
-// character went, in units).
+// it sees: {"id", "position"}), "inventory" (its inventory text), "travelled" (how far its
+// character went, in units) and "reconnects" (how often it joined again after losing the game).
 //
 // Exit 0 when it was connected at the end.
 #include <chrono>
@@ -153,8 +156,9 @@ class Pilot {
 int main(int argc, char** argv) {
   apps::AppOptions options;
   std::string error;
-  if (!options.Parse(argc, argv, {"--connect", "--match", "--matchmaker", "--name", "--seconds", "--data", "--assets"},
-                     {"--wander", "--pickup"}, error) ||
+  if (!options.Parse(argc, argv, {"--connect", "--match", "--matchmaker", "--name", "--seconds", "--data", "--assets",
+                                   "--save-every"},
+                     {"--wander", "--pickup", "--reconnect"}, error) ||
       options.Has("--connect") == options.Has("--match") || (options.Has("--match") && !options.Has("--matchmaker"))) {
     std::fprintf(stderr,
                  "vantor-bot: %s\nusage: vantor-bot (--connect HOST:PORT | --match NAME --matchmaker URL) [--name N] "
@@ -170,6 +174,18 @@ int main(int argc, char** argv) {
                  "vantor-bot: --connect takes HOST:PORT and --seconds a whole number\nusage: vantor-bot (--connect "
                  "HOST:PORT | --match NAME --matchmaker URL) [--name N] [--seconds S] [--data DIR] [--assets DIR]\n");
     return 2;
+  }
+
+  std::optional<float> saveEvery;
+  if (options.Has("--save-every")) {
+    const std::string text = options.Text("--save-every");
+    char* end = nullptr;
+    float value = std::strtof(text.c_str(), &end);
+    if (end == text.c_str() || *end || !(value >= 0.05f && value <= 3600.f)) {
+      std::fprintf(stderr, "vantor-bot: --save-every takes seconds from 0.05 to 3600\n");
+      return 2;
+    }
+    saveEvery = value;
   }
 
   engine::WorldOptions worldOptions;
@@ -213,6 +229,10 @@ int main(int argc, char** argv) {
   engine::net::NetworkSystem& net = engine::net::NetworkSystem::Of(world);
   const std::string wanted = options.Text("--match");
   bool joinAsked = options.Has("--connect");
+  const bool reconnect = options.Has("--reconnect");
+  bool wasConnected = false, lost = false;
+  int reconnects = 0;
+  float rejoinAt = -1;
   // The run is timed by the clock on the wall, not by frames: on a busy machine frames come late,
   // and bots that stand still for their last two seconds must do so at the same moments.
   long frames = 0;
@@ -231,8 +251,31 @@ int main(int argc, char** argv) {
       if (!joinAsked && frames % long(2 * kRate) == long(2 * kRate) - 1)
         network->FindInternetMatch(wanted);  // not listed yet: ask again now and then
     }
+    if (reconnect) {
+      // Back on the main menu with no client running: the game was lost or never reached.
+      bool idle = !net.clientActive() && !net.clientConnected();
+      if (net.clientConnected()) {
+        if (lost) ++reconnects;
+        wasConnected = true, lost = false, rejoinAt = -1;
+      } else if (idle && joinAsked && world.activeSceneName() == "mainmenu") {
+        if (wasConnected) lost = true;
+        if (rejoinAt < 0) rejoinAt = elapsed() + 1.f;
+        if (elapsed() >= rejoinAt) {
+          engine::World::Scope scope(world);
+          rejoinAt = -1;
+          if (options.Has("--connect")) {
+            network->JoinGame();
+          } else {
+            joinAsked = false;  // look the match up again
+            network->FindInternetMatch(wanted);
+          }
+        }
+      }
+    }
     {
       engine::World::Scope scope(world);
+      if (game::PlayerManager* manager = game::Vantor::playerManager(); manager && saveEvery)
+        manager->SaveInterval = *saveEvery;
       pilot.Frame(elapsed(), float(*seconds) - 2.f);
     }
     ++frames;
@@ -264,6 +307,7 @@ int main(int argc, char** argv) {
         others.push_back({{"id", other->ID.get()}, {"position", Position(other->gameObject())}});
     seen["others"] = others;
     seen["travelled"] = pilot.travelled();
+    seen["reconnects"] = reconnects;
   }
   std::printf("%s\n", seen.dump().c_str());
   std::fflush(stdout);
