@@ -3,15 +3,22 @@
 //
 //   vantor-server --level zombieland --port 7777 --max-players 8 [--name N]
 //                 [--matchmaker URL] [--data DIR] [--assets DIR] [--tick-rate 30] [--send-rate 30]
+//                 [--stats-every 10]
 //
 // With --matchmaker the game is advertised there under --name and reached through its relay;
 // without, it is reachable by address. Logs go to stderr; SIGINT and SIGTERM stop it cleanly.
+// Every --stats-every seconds (0: never) it logs "stats: ticks N mean A p99 B max C connections K
+// players P": its frames' compute times in milliseconds over that period, the connected clients
+// (not its own) and the player characters in the game.
 #include <cstdio>
 
 #include "apps/common/AppOptions.h"
 #include "apps/common/HeadlessDevice.h"
+#include "apps/common/TickStats.h"
 #include "engine/core/World.h"
+#include "engine/core/Log.h"
 #include "engine/net/MatchmakerClient.h"
+#include "game/characters/CharacterSystem.h"
 #include "game/net/GameNetwork.h"
 
 int main(int argc, char** argv) {
@@ -19,7 +26,7 @@ int main(int argc, char** argv) {
   std::string error;
   if (!options.Parse(argc, argv,
                      {"--level", "--port", "--max-players", "--name", "--matchmaker", "--data", "--assets",
-                      "--tick-rate", "--send-rate"},
+                      "--tick-rate", "--send-rate", "--stats-every"},
                      {}, error)) {
     std::fprintf(stderr,
                  "vantor-server: %s\nusage: vantor-server --level zombieland --port 7777 --max-players 8 [--name N] "
@@ -31,6 +38,11 @@ int main(int argc, char** argv) {
   auto maxPlayers = options.Number("--max-players", 8, 1, 64);
   auto tickRate = options.Number("--tick-rate", 30, 1, 240);
   auto sendRate = options.Number("--send-rate", 30, 1, 240);
+  auto statsEvery = options.Number("--stats-every", 10, 0, 24 * 3600);
+  if (!statsEvery) {
+    std::fprintf(stderr, "vantor-server: --stats-every takes whole seconds (0 for never)\n");
+    return 2;
+  }
   if (!port || !maxPlayers || !tickRate || !sendRate) {
     std::fprintf(stderr,
                  "vantor-server: --port (1-65535), --max-players (1-64), --tick-rate and --send-rate (1-240) take "
@@ -69,6 +81,21 @@ int main(int argc, char** argv) {
   engine::net::NetworkSystem& net = engine::net::NetworkSystem::Of(world);
   int framesWithoutServer = 0;
   bool failed = false;
+  apps::TickStats ticks;
+  auto statsDue = std::chrono::steady_clock::now() + std::chrono::seconds(*statsEvery);
+  auto stepped = [&](double milliseconds) {
+    if (*statsEvery == 0) return;
+    ticks.Add(milliseconds);
+    if (std::chrono::steady_clock::now() < statsDue) return;
+    statsDue += std::chrono::seconds(*statsEvery);
+    engine::World::Scope scope(world);
+    size_t players = 0, clients = 0;
+    for (int connection : net.Connections()) clients += connection != 0;  // 0 is the server's own
+    for (game::CharacterSystem* character : world.FindObjectsOfType<game::CharacterSystem>())
+      players += !character->UserID.get().empty();
+    world.log().Write("stats: " + ticks.TakeLine() + " connections " + std::to_string(clients) +
+                      " players " + std::to_string(players));
+  };
   apps::RunAtFixedRate(world, float(*tickRate), [&] {
     // Hosting by address starts at once; through the matchmaker it waits for the match.
     framesWithoutServer = net.serverActive() ? 0 : framesWithoutServer + 1;
@@ -82,7 +109,7 @@ int main(int argc, char** argv) {
       return false;
     }
     return true;
-  });
+  }, stepped);
 
   {
     engine::World::Scope scope(world);
