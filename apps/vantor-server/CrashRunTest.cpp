@@ -232,13 +232,13 @@ std::string WholenessProblem(const std::string& key, const Record& r) {
 // Empty unless `r` takes its position from one save in `history` and something else from
 // another. A bot stands somewhere new at every save while it moves, so a position that the bot
 // has already left names that one save. A picker moves at the save that takes in its item,
-// so a new record of it at the last saved position with other fields is a mix as well.
+// so a new record of it at the last saved position with another inventory is a mix as well.
 std::string MixProblem(const std::vector<Record>& history, const Record& r, bool picker) {
   for (size_t i = 0; i < history.size(); ++i) {
     const Record& s = history[i];
     if (s[kPos] != r[kPos] || s == r) continue;
     bool leftThere = i + 1 < history.size() && history[i + 1][kPos] != s[kPos];
-    if (leftThere || (picker && i + 1 == history.size()))
+    if (leftThere || (picker && i + 1 == history.size() && s[kItem] != r[kItem]))
       return "a mix: its position is one save's, the rest is not\nrecord: " + Describe(r) + "\nsave:   " + Describe(s);
   }
   return "";
