@@ -5,8 +5,12 @@ ASAN      := build-asan
 FUZZ      := build-fuzz
 FUZZ_TIME ?= 30
 ARGS      ?=
+CRASH_ROUNDS ?= 200
+# -O1 -g keeps the sanitized build quick to compile and run, with asserts left on.
+ASAN_CONFIGURE := cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
+  -DVANTOR_SANITIZE=ON -DVANTOR_BENCH=OFF
 
-.PHONY: all setup build play test test-sanitize fuzz fuzz-long bench clean
+.PHONY: all setup build play test test-sanitize crash-long soak fuzz fuzz-long bench clean
 
 all: build
 
@@ -24,15 +28,25 @@ test: build
 	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j$(JOBS)
 	./$(BUILD)/vantor --headless --frames 120
 
-# -O1 -g keeps the sanitized build quick to compile and run, with asserts left on.
 test-sanitize: setup
-	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
-	  -DVANTOR_SANITIZE=ON -DVANTOR_BENCH=OFF
+	$(ASAN_CONFIGURE)
 	cmake --build $(ASAN) -j$(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN) --output-on-failure --no-tests=error -j$(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ./$(ASAN)/vantor --headless --frames 120
+
+# The suite's crash run (a server killed with SIGKILL and restarted under bots) for CRASH_ROUNDS
+# rounds, about six seconds each; VANTOR_CRASH_SEED=N replays a run's kill times.
+crash-long: build
+	VANTOR_CRASH_ROUNDS=$(CRASH_ROUNDS) ./$(BUILD)/tests/vantor_tests --gtest_filter='CrashRun.*'
+
+# A server and 32 bots for SOAK_SECONDS (600) over a lossy, slow link, built with ASan and UBSan;
+# scripts/soak says what it measures and when it fails.
+soak: setup
+	$(ASAN_CONFIGURE)
+	cmake --build $(ASAN) -j$(JOBS) --target vantor-server vantor-bot vantor-netproxy
+	scripts/soak
 
 # The readers of what comes from outside (network messages; item and save texts; scene,
 # template and other asset files; a foreign settings.db; the matchmaker's requests and relay

@@ -32,15 +32,19 @@ inline bool BootToMainMenu(engine::World& world, float frame) {
 }
 
 // Steps the world at `rate` frames a second of real time until `keepGoing` answers false or a
-// signal arrives; a frame that overruns is not made up for.
-inline void RunAtFixedRate(engine::World& world, float rate, const std::function<bool()>& keepGoing) {
+// signal arrives; a frame that overruns is not made up for. `stepped`, when given, hears how many
+// milliseconds each step took to compute.
+inline void RunAtFixedRate(engine::World& world, float rate, const std::function<bool()>& keepGoing,
+                           const std::function<void(double)>& stepped = {}) {
   using Clock = std::chrono::steady_clock;
   const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
   auto next = Clock::now();
   while (!gStopRequested && !world.quitRequested() && keepGoing()) {
+    auto begun = Clock::now();
     world.Step(1.f / rate);
-    next += period;
     auto now = Clock::now();
+    if (stepped) stepped(std::chrono::duration<double, std::milli>(now - begun).count());
+    next += period;
     if (next < now) next = now;
     std::this_thread::sleep_until(next);
   }

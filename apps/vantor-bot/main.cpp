@@ -3,7 +3,7 @@
 // saw. Its device folder keeps its user ID across runs.
 //
 //   vantor-bot (--connect HOST:PORT | --match NAME --matchmaker URL) [--name N] [--seconds S]
-//              [--wander | --pickup] [--data DIR] [--assets DIR]
+//              [--wander | --pickup] [--data DIR] [--assets DIR] [--reconnect] [--save-every S]
 //
 // `vantor-bot --help` lists the flags; a command line it refuses exits 2, a data folder it cannot
 // use exits 1.
@@ -12,10 +12,13 @@
 // stands still for the last two seconds, so what it reports can be compared with what the
 // others saw of it); --pickup walks to the nearest item lying in the level and into it, and
 // once its inventory holds something steps back and stands still.
+// --reconnect joins again, a second after its connection drops (or a join fails), for as long
+// as it plays; --save-every S saves its character every S seconds (decimals allowed) instead of
+// the level's interval, so a crash test has saves in flight.
 // The JSON line has "connected", "connectionId", "objects", "sharedState", "scene",
 // "character" ({"id", "alive", "position"}, or null), "others" (every other player character
-// it sees: {"id", "position"}), "inventory" (its inventory text) and "travelled" (how far its
-// character went, in units).
+// it sees: {"id", "position"}), "inventory" (its inventory text), "travelled" (how far its
+// character went, in units) and "reconnects" (how often it joined again after losing the game).
 //
 // Exit 0 when it was connected at the end.
 #include <chrono>
@@ -149,7 +152,8 @@ int main(int argc, char** argv) {
   apps::Endpoint connect;
   std::string match, matchmaker, name, data, assets;
   long seconds = 10;
-  bool wander = false, pickup = false;
+  bool wander = false, pickup = false, reconnect = false;
+  double saveEvery = 0;
   apps::CommandLine cli("vantor-bot", "(--connect HOST:PORT | --match NAME --matchmaker URL) [flags]",
                         "A headless client for end-to-end and load tests: joins a game, plays for a while and\n"
                         "prints one JSON line of what it saw.");
@@ -161,13 +165,16 @@ int main(int argc, char** argv) {
   cli.Number("--seconds", "S", seconds, 1, 24 * 3600, "how long it plays");
   cli.Switch("--wander", wander, "walk about through a player's controls, standing still for the last two seconds");
   cli.Switch("--pickup", pickup, "walk to the nearest item, pick it up and step back");
+  cli.Switch("--reconnect", reconnect, "join again a second after the game drops, for as long as it plays");
+  cli.Decimal("--save-every", "S", saveEvery, 0.05, 3600, "save its character every S seconds")
+      .Default("the level's interval");
   cli.Text("--data", "DIR", data, "its own device folder: its user ID and settings, kept across runs")
       .Default("$XDG_DATA_HOME/vantor, or ~/.local/share/vantor");
   cli.Text("--assets", "DIR", assets, "the assets folder")
       .Default("$VANTOR_ASSETS, or assets/ in the source tree it was built from");
   cli.Epilogue(
       "The JSON line has connected, connectionId, objects, sharedState, scene, character ({id, alive,\n"
-      "position} or null), others, inventory and travelled. Exit status: 0 when it was connected at the\n"
+      "position} or null), others, inventory, travelled and reconnects. Exit status: 0 when it was connected at the\n"
       "end, 1 when not (or its data folder cannot be used), 2 for a command line it refuses.");
   if (std::optional<int> exit = cli.Parse(argc, argv)) return *exit;
   if (cli.Given("--connect") && cli.Given("--match")) return cli.Refuse("--connect and --match cannot be used together");
@@ -214,6 +221,9 @@ int main(int argc, char** argv) {
   engine::net::NetworkSystem& net = engine::net::NetworkSystem::Of(world);
   const std::string& wanted = match;
   bool joinAsked = cli.Given("--connect");
+  bool wasConnected = false, lost = false;
+  int reconnects = 0;
+  float rejoinAt = -1;
   // The run is timed by the clock on the wall, not by frames: on a busy machine frames come late,
   // and bots that stand still for their last two seconds must do so at the same moments.
   long frames = 0;
@@ -232,8 +242,31 @@ int main(int argc, char** argv) {
       if (!joinAsked && frames % long(2 * kRate) == long(2 * kRate) - 1)
         network->FindInternetMatch(wanted);  // not listed yet: ask again now and then
     }
+    if (reconnect) {
+      // Back on the main menu with no client running: the game was lost or never reached.
+      bool idle = !net.clientActive() && !net.clientConnected();
+      if (net.clientConnected()) {
+        if (lost) ++reconnects;
+        wasConnected = true, lost = false, rejoinAt = -1;
+      } else if (idle && joinAsked && world.activeSceneName() == "mainmenu") {
+        if (wasConnected) lost = true;
+        if (rejoinAt < 0) rejoinAt = elapsed() + 1.f;
+        if (elapsed() >= rejoinAt) {
+          engine::World::Scope scope(world);
+          rejoinAt = -1;
+          if (cli.Given("--connect")) {
+            network->JoinGame();
+          } else {
+            joinAsked = false;  // look the match up again
+            network->FindInternetMatch(wanted);
+          }
+        }
+      }
+    }
     {
       engine::World::Scope scope(world);
+      if (game::PlayerManager* manager = game::Vantor::playerManager(); manager && cli.Given("--save-every"))
+        manager->SaveInterval = float(saveEvery);
       pilot.Frame(elapsed(), float(seconds) - 2.f);
     }
     ++frames;
@@ -265,6 +298,7 @@ int main(int argc, char** argv) {
         others.push_back({{"id", other->ID.get()}, {"position", Position(other->gameObject())}});
     seen["others"] = others;
     seen["travelled"] = pilot.travelled();
+    seen["reconnects"] = reconnects;
   }
   std::printf("%s\n", seen.dump().c_str());
   std::fflush(stdout);

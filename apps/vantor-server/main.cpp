@@ -8,19 +8,25 @@
 // without, it is reachable by address. Logs go to stderr; SIGINT and SIGTERM stop it cleanly.
 // `vantor-server --help` lists the flags. A level that does not load, an unusable data folder or
 // a port that cannot be opened exits 1 before the game is hosted; a refused command line, 2.
+// Every --stats-every seconds (0: never) it logs "stats: ticks N mean A p99 B max C connections K
+// players P": its frames' compute times in milliseconds over that period, the connected clients
+// (not its own) and the player characters in the game.
 #include <cstdio>
 
 #include "apps/common/CommandLine.h"
 #include "apps/common/DataFolder.h"
 #include "apps/common/HeadlessDevice.h"
+#include "apps/common/TickStats.h"
 #include "engine/content/Assets.h"
+#include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/net/MatchmakerClient.h"
+#include "game/characters/CharacterSystem.h"
 #include "game/net/GameNetwork.h"
 
 int main(int argc, char** argv) {
   std::string level = "zombieland", matchName, matchmaker, data, assets;
-  int port = 7777, maxPlayers = 8, tickRate = 30, sendRate = 30;
+  int port = 7777, maxPlayers = 8, tickRate = 30, sendRate = 30, statsEvery = 10;
   apps::CommandLine cli("vantor-server", "[flags]",
                         "A headless host: its own client has no player, so the game logic is the same as on a\n"
                         "phone that hosts. Logs go to stderr; SIGINT and SIGTERM stop it cleanly.");
@@ -37,6 +43,8 @@ int main(int argc, char** argv) {
       .Default("$VANTOR_ASSETS, or assets/ in the source tree it was built from");
   cli.Number("--tick-rate", "N", tickRate, 1, 240, "frames a second");
   cli.Number("--send-rate", "N", sendRate, 1, 240, "state and calls sent a second");
+  cli.Number("--stats-every", "S", statsEvery, 0, 24 * 3600,
+             "log the ticks' times, clients and players every S seconds (0: never)");
   cli.Epilogue(
       "It logs \"Server is Initialized!\" once the game is hosted. Exit status: 0 when stopped, 1 when the\n"
       "game could not be hosted (a level that does not load, an unusable data folder, a port that cannot\n"
@@ -85,6 +93,21 @@ int main(int argc, char** argv) {
   apps::StopOnSignals();
   int framesWithoutServer = 0;
   bool failed = false;
+  apps::TickStats ticks;
+  auto statsDue = std::chrono::steady_clock::now() + std::chrono::seconds(statsEvery);
+  auto stepped = [&](double milliseconds) {
+    if (statsEvery == 0) return;
+    ticks.Add(milliseconds);
+    if (std::chrono::steady_clock::now() < statsDue) return;
+    statsDue += std::chrono::seconds(statsEvery);
+    engine::World::Scope scope(world);
+    size_t players = 0, clients = 0;
+    for (int connection : net.Connections()) clients += connection != 0;  // 0 is the server's own
+    for (game::CharacterSystem* character : world.FindObjectsOfType<game::CharacterSystem>())
+      players += !character->ID.get().empty();
+    world.log().Write("stats: " + ticks.TakeLine() + " connections " + std::to_string(clients) +
+                      " players " + std::to_string(players));
+  };
   apps::RunAtFixedRate(world, float(tickRate), [&] {
     // Hosting by address starts at once; through the matchmaker it waits for the match.
     framesWithoutServer = net.serverActive() ? 0 : framesWithoutServer + 1;
@@ -98,7 +121,7 @@ int main(int argc, char** argv) {
       return false;
     }
     return true;
-  });
+  }, stepped);
 
   {
     engine::World::Scope scope(world);

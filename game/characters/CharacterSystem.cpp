@@ -345,6 +345,10 @@ void CharacterSystem::PickupItemCallback(ItemData* item) {
   VANTOR_FAIL_IF(!catalog || !catalog->GetItemDataByID(item->ItemID), , what + "not in the catalog");
   VANTOR_FAIL_IF(id->connectionToClient() < 0, , what + "the character has no owner to receive it");
   Target<&CharacterSystem::TargetReciveItem>(item->ItemID, item->NumTag.get(), item->Quantity.get());
+  // One line per item that leaves the level for a player: what a server's log is read for
+  // when a player says an item went missing or came twice.
+  world().log().Write("Item " + item->ItemID + " x" + std::to_string(item->Quantity.get()) + " handed to " +
+                      UserID.get());
   item->HandedOver();
 }
 

@@ -77,6 +77,7 @@ void PlayerManager::FindLocalCharacter() {
 
 void PlayerManager::RecordLoaded(CharacterSystem* character) {
   if (!character || PlayingCharacter.get() != character) return;
+  if (!recordLoaded_) world().log().Write("Record of " + character->UserID.get() + " loaded");
   recordLoaded_ = true;
   timeTemp = engine::Time::time();
 }

@@ -70,6 +70,16 @@ int ChildProcess::Stop(std::chrono::milliseconds grace) {
   return status_;
 }
 
+bool ChildProcess::Kill() {
+  if (!running()) return false;
+  kill(pid_, SIGKILL);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  done_ = true;
+  status_ = -1;
+  return true;
+}
+
 std::string ChildProcess::Stdout() const { return ReadAll(folder_.path() / "stdout.txt"); }
 std::string ChildProcess::Stderr() const { return ReadAll(folder_.path() / "stderr.txt"); }
 

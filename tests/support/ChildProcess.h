@@ -23,6 +23,8 @@ class ChildProcess {
   int Wait(std::chrono::milliseconds timeout);
   // SIGTERM, a grace period, then SIGKILL: the exit status (-1 when it had to be killed).
   int Stop(std::chrono::milliseconds grace = std::chrono::milliseconds(3000));
+  // SIGKILL at once, as a crash or a power cut would end it, and reaped: true when it was running.
+  bool Kill();
   bool running();
   std::string Stdout() const;
   std::string Stderr() const;
