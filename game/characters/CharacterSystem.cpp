@@ -20,7 +20,6 @@
 #include "game/items/ItemBackpack.h"
 #include "game/items/ItemData.h"
 #include "game/items/ItemManager.h"
-#include "game/net/ProvenIdentities.h"
 
 // Sections: creation and the frame; pose synchronisation; movement; attacks and damage;
 // interaction and pickups; saving; spawn requests and chat; registration.
@@ -417,8 +416,6 @@ void CharacterSystem::LoadCharacterData() {
 
 void CharacterSystem::RemoveCharacterData() {
   if (!isServer()) return;
-  VANTOR_FAIL_IF(!ProvenIdentities::MayUseRecordsOf(*this, UserID.get()), ,
-                 "Record removal refused: user ID " + UserID.get() + " is not proven on its connection");
   if (CharacterRecords* records = Records()) records->DeleteSave(UserID.get(), CharacterKey.get(), UserName.get());
 }
 
