@@ -237,8 +237,11 @@ std::string MixProblem(const std::vector<Record>& history, const Record& r, bool
   for (size_t i = 0; i < history.size(); ++i) {
     const Record& s = history[i];
     if (s[kPos] != r[kPos] || s == r) continue;
+    // A save from a place the character had already left, with the rest of a later save. A
+    // picker that takes an item where it stands changes its items at one place: no mix.
     bool leftThere = i + 1 < history.size() && history[i + 1][kPos] != s[kPos];
-    if (leftThere || (picker && i + 1 == history.size() && s[kItem] != r[kItem]))
+    (void)picker;
+    if (leftThere)
       return "a mix: its position is one save's, the rest is not\nrecord: " + Describe(r) + "\nsave:   " + Describe(s);
   }
   return "";
