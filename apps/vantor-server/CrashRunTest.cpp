@@ -397,6 +397,11 @@ TEST_F(CrashRun, RecordsAreWholeAndItemsNeitherLostNorDoubledAcrossServerKills) 
     ASSERT_TRUE(server->started());
     if (HasFatalFailure()) return;
 
+    // The user IDs that play in this life: those that come back (a comeback may save too, once
+    // its record is in) and the new players the pickers become.
+    std::set<std::string> playing;
+    for (const Bot& bot : bots) playing.insert(DeviceUid(bot.Data(root.path())));
+
     // Back on the restarted server, every bot holds what its record holds; a picker that has
     // its item back starts over as a new player.
     for (const auto& [name, inventory] : InventoriesAfterRestart(*server, before, round))
@@ -449,7 +454,6 @@ TEST_F(CrashRun, RecordsAreWholeAndItemsNeitherLostNorDoubledAcrossServerKills) 
     }
     ASSERT_TRUE(server->Kill()) << round << "the server had stopped before its kill\n" << server->Stderr();
     for (auto& actor : actors) actor->Stop();
-    std::set<std::string> playing;  // the user IDs that played in this life
     for (const Bot& bot : bots) playing.insert(DeviceUid(bot.Data(root.path())));
 
     // Every unit a record gained in this life, the server handed over from the level.
