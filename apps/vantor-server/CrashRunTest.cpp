@@ -323,7 +323,8 @@ class CrashRun : public ::testing::Test {
   // for longer. Answers: bot name -> inventory.
   std::map<std::string, std::string> InventoriesAfterRestart(ChildProcess& server,
                                                             const std::map<std::string, Record>& records,
-                                                            const std::string& round) {
+                                                            const std::string& round,
+                                                            const std::function<void()>& whileWaiting) {
     std::map<std::string, std::string> inventories;
     struct Check {
       const Bot* bot;
@@ -338,10 +339,24 @@ class CrashRun : public ::testing::Test {
         if (key.empty() || inventories.count(bot.name)) continue;
         checks.push_back({&bot, &records.at(key), std::make_unique<ChildProcess>(BotArgs(port, bot, root.path(), seconds))});
       }
+      // Each stops as soon as it has printed, so none lingers (and saves) while another is awaited.
+      std::vector<bool> printedBy(checks.size(), false);
+      WaitFor([&] {
+        whileWaiting();
+        bool all = true;
+        for (size_t i = 0; i < checks.size(); ++i) {
+          if (!printedBy[i] && checks[i].process->Stdout().find('\n') != std::string::npos) {
+            checks[i].process->Stop();
+            printedBy[i] = true;
+          }
+          all = all && printedBy[i];
+        }
+        return all;
+      }, std::chrono::seconds(seconds + 20));
       bool late = false;
-      for (Check& c : checks) {
-        bool printed = WaitFor([&] { return c.process->Stdout().find('\n') != std::string::npos; },
-                               std::chrono::seconds(seconds + 20));
+      for (size_t i = 0; i < checks.size(); ++i) {
+        Check& c = checks[i];
+        const bool printed = printedBy[i];
         c.process->Stop();
         nlohmann::json line = support::LastJsonLine(c.process->Stdout());
         if (!printed || !line.is_object()) {
@@ -397,31 +412,11 @@ TEST_F(CrashRun, RecordsAreWholeAndItemsNeitherLostNorDoubledAcrossServerKills) 
     ASSERT_TRUE(server->started());
     if (HasFatalFailure()) return;
 
-    // The user IDs that play in this life: those that come back (a comeback may save too, once
-    // its record is in) and the new players the pickers become.
-    std::set<std::string> playing;
-    for (const Bot& bot : bots) playing.insert(DeviceUid(bot.Data(root.path())));
-
-    // Back on the restarted server, every bot holds what its record holds; a picker that has
-    // its item back starts over as a new player.
-    for (const auto& [name, inventory] : InventoriesAfterRestart(*server, before, round))
-      for (Bot& bot : bots)
-        if (bot.name == name && bot.picker && ItemCount(inventory) > 0) ++bot.generation;
-    if (HasFailure()) {
-      std::printf("%sfailed; server log:\n%s\n", round.c_str(), server->Stderr().c_str());
-      return;
-    }
-
-    // The bots play and save; the file is read throughout, a snapshot every few milliseconds.
-    std::vector<std::unique_ptr<ChildProcess>> actors;
-    for (const Bot& bot : bots) {
-      std::vector<std::string> argv = BotArgs(port, bot, root.path(), 120);
-      argv.insert(argv.end(), {bot.picker ? "--pickup" : "--wander", "--save-every", "0.1"});
-      actors.push_back(std::make_unique<ChildProcess>(argv));
-    }
+    // The file is read throughout the life, a snapshot every few milliseconds.
     SettingsFileReader reader(settingsFile);
     std::map<std::string, History> seen;
-    std::set<std::string> changedBy;  // names of the players whose record changed in this life
+    std::set<std::string> changedBy;  // names of the players whose record changed since they began to play
+    std::map<std::string, size_t> playStart;  // states read per record when the bots began to play
     auto poll = [&] {
       auto values = reader.ReadAll();
       ASSERT_TRUE(values) << round << "reading the settings file while the server runs: " << reader.error();
@@ -435,9 +430,41 @@ TEST_F(CrashRun, RecordsAreWholeAndItemsNeitherLostNorDoubledAcrossServerKills) 
           ASSERT_EQ(MixProblem(earlier, record, IsPicker(record)), "") << round << "read while the server runs";
         }
         seen[key].Add(record);
-        if (!before.count(key) || before.at(key) != record) changedBy.insert(*record[kName]);
+        if (seen[key].seen.size() > (playStart.count(key) ? playStart.at(key) : 0)) changedBy.insert(*record[kName]);
       }
     };
+    // The user IDs that play in this life: those that come back (a comeback may save too, once
+    // its record is in) and the new players the pickers become.
+    std::set<std::string> playing;
+    for (const Bot& bot : bots) playing.insert(DeviceUid(bot.Data(root.path())));
+
+    // Back on the restarted server, every bot holds what its record holds; a picker that has
+    // its item back starts over as a new player.
+    for (const auto& [name, inventory] : InventoriesAfterRestart(*server, before, round, [&] {
+           if (!HasFatalFailure()) poll();
+         }))
+      for (Bot& bot : bots)
+        if (bot.name == name && bot.picker && ItemCount(inventory) > 0) ++bot.generation;
+    if (HasFailure()) {
+      std::printf("%sfailed; server log:\n%s\n", round.c_str(), server->Stderr().c_str());
+      return;
+    }
+
+    // A comeback is still: what it saves is its record as it came back (noted, not judged).
+    for (const auto& [key, history] : seen)
+      if (before.count(key) && !history.seen.empty() && history.seen.back() != before.at(key))
+        std::printf("%s%s saved while it came back:\n  was %s\n  now %s\n", round.c_str(), key.c_str(),
+                    Describe(before.at(key)).c_str(), Describe(history.seen.back()).c_str());
+    changedBy.clear();
+    for (const auto& [key, history] : seen) playStart[key] = history.seen.size();
+
+    // The bots play and save.
+    std::vector<std::unique_ptr<ChildProcess>> actors;
+    for (const Bot& bot : bots) {
+      std::vector<std::string> argv = BotArgs(port, bot, root.path(), 120);
+      argv.insert(argv.end(), {bot.picker ? "--pickup" : "--wander", "--save-every", "0.1"});
+      actors.push_back(std::make_unique<ChildProcess>(argv));
+    }
     bool everyBotSaved = WaitFor([&] {
       poll();
       return HasFatalFailure() || changedBy.size() >= bots.size();
