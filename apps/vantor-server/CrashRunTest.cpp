@@ -413,13 +413,13 @@ TEST_F(CrashRun, RecordsAreWholeAndItemsNeitherLostNorDoubledAcrossServerKills) 
     if (HasFatalFailure()) return;
 
     // The file is read throughout the life, a snapshot every few milliseconds.
-    SettingsFileReader reader(settingsFile);
+    auto reader = std::make_unique<SettingsFileReader>(settingsFile);
     std::map<std::string, History> seen;
     std::set<std::string> changedBy;  // names of the players whose record changed since they began to play
     std::map<std::string, size_t> playStart;  // states read per record when the bots began to play
     auto poll = [&] {
-      auto values = reader.ReadAll();
-      ASSERT_TRUE(values) << round << "reading the settings file while the server runs: " << reader.error();
+      auto values = reader->ReadAll();
+      ASSERT_TRUE(values) << round << "reading the settings file while the server runs: " << reader->error();
       for (const auto& [key, record] : RecordsOf(*values)) {
         ASSERT_EQ(WholenessProblem(key, record), "") << round << "read while the server runs, " << key << ": "
                                                      << Describe(record);
@@ -480,6 +480,10 @@ TEST_F(CrashRun, RecordsAreWholeAndItemsNeitherLostNorDoubledAcrossServerKills) 
       std::this_thread::sleep_for(5ms);
     }
     ASSERT_TRUE(server->Kill()) << round << "the server had stopped before its kill\n" << server->Stderr();
+    // Closed before the file is read again: a save whose frames reached the log file just before
+    // the kill is seen only by a first connection, which rebuilds the log's index; one that stayed
+    // open keeps the index the server left and would miss that save (the next server sees it).
+    reader.reset();
     for (auto& actor : actors) actor->Stop();
     for (const Bot& bot : bots) playing.insert(DeviceUid(bot.Data(root.path())));
 
