@@ -6,20 +6,22 @@
 //    agree with its record key, its texts parse, and it is a state the player saved, never a
 //    mix of two saves, nor an older save than one already read back;
 //  - nothing is lost or doubled across the restart: each bot, back on the restarted server,
-//    reports exactly the inventory of its record, and a picker's record keeps the one item it
-//    picked for good (the level puts its items back on restart; inventories are what count).
+//    holds its record's inventory plus only what the server's log says it handed that player
+//    since (the level puts its items back on restart; inventories are what count), and no
+//    record ever holds more than it held plus what its player was handed.
 //
 // Sections: reading the settings file; records and their checks; the bots; the rounds.
 //
-// How a mix would show. A record has no save counter, so each round reads the file every few
-// milliseconds while the bots play (each read one transaction, a consistent snapshot) and keeps
-// every distinct record it saw. The record left by the kill must be the last one seen or one
-// saved after it; never an earlier one. A walking bot stands somewhere else at every save, so
-// its position names the save: a record whose position is one seen before but whose other
-// fields differ from that save (its inventory from one save, its place from another) fails.
-// What stays invisible is a mix of the very last two saves where only one of them was seen and
-// they differ in more than the position; that is what the store's one-transaction batches
-// guarantee, and the integrity check and the wholeness checks stand for it.
+// How a mix would show. A record has no save counter, so each life of the server has the file
+// read every few milliseconds (each read one transaction, a consistent snapshot) and keeps every
+// distinct record seen. The record left by the kill must be the last one seen or one saved after
+// it; never an earlier one. A walking bot stands somewhere else at every save, so a position it
+// has already left names that save: a record at such a position whose other fields differ (its
+// inventory from one save, its place from another) fails, read live or left by the kill; so does
+// a picker's new record at its last place with another inventory, as a picker moves when it
+// picks. What stays invisible is a mix of two saves that differ only where the bot stood still,
+// or of the last two saves when the last was never read and the bot was not moving; there the
+// store's one-transaction batch is the guarantee, and the integrity and wholeness checks back it.
 //
 // VANTOR_CRASH_ROUNDS (default 20; `make crash-long` runs 200) and VANTOR_CRASH_SEED (printed
 // at the start; the same seed replays the same kill times) steer a run.
