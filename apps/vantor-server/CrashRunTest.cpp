@@ -6,20 +6,22 @@
 //    agree with its record key, its texts parse, and it is a state the player saved, never a
 //    mix of two saves, nor an older save than one already read back;
 //  - nothing is lost or doubled across the restart: each bot, back on the restarted server,
-//    reports exactly the inventory of its record, and a picker's record keeps the one item it
-//    picked for good (the level puts its items back on restart; inventories are what count).
+//    holds its record's inventory plus only what the server's log says it handed that player
+//    since (the level puts its items back on restart; inventories are what count), and no
+//    record ever holds more than it held plus what its player was handed.
 //
 // Sections: reading the settings file; records and their checks; the bots; the rounds.
 //
-// How a mix would show. A record has no save counter, so each round reads the file every few
-// milliseconds while the bots play (each read one transaction, a consistent snapshot) and keeps
-// every distinct record it saw. The record left by the kill must be the last one seen or one
-// saved after it; never an earlier one. A walking bot stands somewhere else at every save, so
-// its position names the save: a record whose position is one seen before but whose other
-// fields differ from that save (its inventory from one save, its place from another) fails.
-// What stays invisible is a mix of the very last two saves where only one of them was seen and
-// they differ in more than the position; that is what the store's one-transaction batches
-// guarantee, and the integrity check and the wholeness checks stand for it.
+// How a mix would show. A record has no save counter, so each life of the server has the file
+// read every few milliseconds (each read one transaction, a consistent snapshot) and keeps every
+// distinct record seen. The record left by the kill must be the last one seen or one saved after
+// it; never an earlier one. A walking bot stands somewhere else at every save, so a position it
+// has already left names that save: a record at such a position whose other fields differ (its
+// inventory from one save, its place from another) fails, read live or left by the kill; so does
+// a picker's new record at its last place with another inventory, as a picker moves when it
+// picks. What stays invisible is a mix of two saves that differ only where the bot stood still,
+// or of the last two saves when the last was never read and the bot was not moving; there the
+// store's one-transaction batch is the guarantee, and the integrity and wholeness checks back it.
 //
 // VANTOR_CRASH_ROUNDS (default 20; `make crash-long` runs 200) and VANTOR_CRASH_SEED (printed
 // at the start; the same seed replays the same kill times) steer a run.
@@ -326,7 +328,8 @@ class CrashRun : public ::testing::Test {
   // for longer. Answers: bot name -> inventory.
   std::map<std::string, std::string> InventoriesAfterRestart(ChildProcess& server,
                                                             const std::map<std::string, Record>& records,
-                                                            const std::string& round) {
+                                                            const std::string& round,
+                                                            const std::function<void()>& whileWaiting) {
     std::map<std::string, std::string> inventories;
     struct Check {
       const Bot* bot;
@@ -341,10 +344,24 @@ class CrashRun : public ::testing::Test {
         if (key.empty() || inventories.count(bot.name)) continue;
         checks.push_back({&bot, &records.at(key), std::make_unique<ChildProcess>(BotArgs(port, bot, root.path(), seconds))});
       }
+      // Each stops as soon as it has printed, so none lingers (and saves) while another is awaited.
+      std::vector<bool> printedBy(checks.size(), false);
+      WaitFor([&] {
+        whileWaiting();
+        bool all = true;
+        for (size_t i = 0; i < checks.size(); ++i) {
+          if (!printedBy[i] && checks[i].process->Stdout().find('\n') != std::string::npos) {
+            checks[i].process->Stop();
+            printedBy[i] = true;
+          }
+          all = all && printedBy[i];
+        }
+        return all;
+      }, std::chrono::seconds(seconds + 20));
       bool late = false;
-      for (Check& c : checks) {
-        bool printed = WaitFor([&] { return c.process->Stdout().find('\n') != std::string::npos; },
-                               std::chrono::seconds(seconds + 20));
+      for (size_t i = 0; i < checks.size(); ++i) {
+        Check& c = checks[i];
+        const bool printed = printedBy[i];
         c.process->Stop();
         nlohmann::json line = support::LastJsonLine(c.process->Stdout());
         if (!printed || !line.is_object()) {
@@ -400,29 +417,14 @@ TEST_F(CrashRun, RecordsAreWholeAndItemsNeitherLostNorDoubledAcrossServerKills) 
     ASSERT_TRUE(server->started());
     if (HasFatalFailure()) return;
 
-    // Back on the restarted server, every bot holds what its record holds; a picker that has
-    // its item back starts over as a new player.
-    for (const auto& [name, inventory] : InventoriesAfterRestart(*server, before, round))
-      for (Bot& bot : bots)
-        if (bot.name == name && bot.picker && ItemCount(inventory) > 0) ++bot.generation;
-    if (HasFailure()) {
-      std::printf("%sfailed; server log:\n%s\n", round.c_str(), server->Stderr().c_str());
-      return;
-    }
-
-    // The bots play and save; the file is read throughout, a snapshot every few milliseconds.
-    std::vector<std::unique_ptr<ChildProcess>> actors;
-    for (const Bot& bot : bots) {
-      std::vector<std::string> argv = BotArgs(port, bot, root.path(), 120);
-      argv.insert(argv.end(), {bot.picker ? "--pickup" : "--wander", "--save-every", "0.1"});
-      actors.push_back(std::make_unique<ChildProcess>(argv));
-    }
-    SettingsFileReader reader(settingsFile);
+    // The file is read throughout the life, a snapshot every few milliseconds.
+    auto reader = std::make_unique<SettingsFileReader>(settingsFile);
     std::map<std::string, History> seen;
-    std::set<std::string> changedBy;  // names of the players whose record changed in this life
+    std::set<std::string> changedBy;  // names of the players whose record changed since they began to play
+    std::map<std::string, size_t> playStart;  // states read per record when the bots began to play
     auto poll = [&] {
-      auto values = reader.ReadAll();
-      ASSERT_TRUE(values) << round << "reading the settings file while the server runs: " << reader.error();
+      auto values = reader->ReadAll();
+      ASSERT_TRUE(values) << round << "reading the settings file while the server runs: " << reader->error();
       for (const auto& [key, record] : RecordsOf(*values)) {
         ASSERT_EQ(WholenessProblem(key, record), "") << round << "read while the server runs, " << key << ": "
                                                      << Describe(record);
@@ -433,9 +435,41 @@ TEST_F(CrashRun, RecordsAreWholeAndItemsNeitherLostNorDoubledAcrossServerKills) 
           ASSERT_EQ(MixProblem(earlier, record, IsPicker(record)), "") << round << "read while the server runs";
         }
         seen[key].Add(record);
-        if (!before.count(key) || before.at(key) != record) changedBy.insert(*record[kName]);
+        if (seen[key].seen.size() > (playStart.count(key) ? playStart.at(key) : 0)) changedBy.insert(*record[kName]);
       }
     };
+    // The user IDs that play in this life: those that come back (a comeback may save too, once
+    // its record is in) and the new players the pickers become.
+    std::set<std::string> playing;
+    for (const Bot& bot : bots) playing.insert(DeviceUid(bot.Data(root.path())));
+
+    // Back on the restarted server, every bot holds what its record holds; a picker that has
+    // its item back starts over as a new player.
+    for (const auto& [name, inventory] : InventoriesAfterRestart(*server, before, round, [&] {
+           if (!HasFatalFailure()) poll();
+         }))
+      for (Bot& bot : bots)
+        if (bot.name == name && bot.picker && ItemCount(inventory) > 0) ++bot.generation;
+    if (HasFailure()) {
+      std::printf("%sfailed; server log:\n%s\n", round.c_str(), server->Stderr().c_str());
+      return;
+    }
+
+    // A comeback is still: what it saves is its record as it came back (noted, not judged).
+    for (const auto& [key, history] : seen)
+      if (before.count(key) && !history.seen.empty() && history.seen.back() != before.at(key))
+        std::printf("%s%s saved while it came back:\n  was %s\n  now %s\n", round.c_str(), key.c_str(),
+                    Describe(before.at(key)).c_str(), Describe(history.seen.back()).c_str());
+    changedBy.clear();
+    for (const auto& [key, history] : seen) playStart[key] = history.seen.size();
+
+    // The bots play and save.
+    std::vector<std::unique_ptr<ChildProcess>> actors;
+    for (const Bot& bot : bots) {
+      std::vector<std::string> argv = BotArgs(port, bot, root.path(), 120);
+      argv.insert(argv.end(), {bot.picker ? "--pickup" : "--wander", "--save-every", "0.1"});
+      actors.push_back(std::make_unique<ChildProcess>(argv));
+    }
     bool everyBotSaved = WaitFor([&] {
       poll();
       return HasFatalFailure() || changedBy.size() >= bots.size();
@@ -451,8 +485,11 @@ TEST_F(CrashRun, RecordsAreWholeAndItemsNeitherLostNorDoubledAcrossServerKills) 
       std::this_thread::sleep_for(5ms);
     }
     ASSERT_TRUE(server->Kill()) << round << "the server had stopped before its kill\n" << server->Stderr();
+    // Closed before the file is read again: a save whose frames reached the log file just before
+    // the kill is seen only by a first connection, which rebuilds the log's index; one that stayed
+    // open keeps the index the server left and would miss that save (the next server sees it).
+    reader.reset();
     for (auto& actor : actors) actor->Stop();
-    std::set<std::string> playing;  // the user IDs that played in this life
     for (const Bot& bot : bots) playing.insert(DeviceUid(bot.Data(root.path())));
 
     // Every unit a record gained in this life, the server handed over from the level.
