@@ -76,6 +76,7 @@ void BM_ServerPhysicsStepWithRestingDrops(benchmark::State& state) {
     world.Step(0.02f);  // one frame of one physics step
   }
   state.counters["items"] = items;
+  state.counters["trigger_tests"] = engine::PhysicsSystem::Of(world).triggerTests();
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ServerPhysicsStepWithRestingDrops)->Arg(0)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond);
