@@ -170,6 +170,9 @@ TEST_F(ItemsOnline, AnItemPickedUpIntoAFullInventoryIsDroppedBackAtTheFeet) {
     mine->SetItemsFromText("XB3,|1,|-1,|0,");
     mine->transform().SetPosition({7, 0, -3});
   });
+  // The server's copy stands there too (the character's pose sync does that in the game): a drop
+  // lands only near the character as the server sees it.
+  On(0, [&] { Character(0, 1)->transform().SetPosition({7, 0, -3}); });
   ItemData* axe = SpawnOnHost(0, 11, 1, {1, 0, 1});
   uint32_t id = engine::net::NetIdOf(&axe->gameObject());
   ASSERT_TRUE(devices_.StepUntil([&] { return net(1).FindLocalObject(id) != nullptr; }, 120));
@@ -318,6 +321,21 @@ TEST_F(ItemsOnline, TradeCommandsActOnTheServersBoxAndRefuseWhatDoesNotHoldUp) {
          mine->Cmd<&CharacterInventory::CmdDropitem>(std::string("XB3"), -1, 2, engine::Vec3(0), engine::Quat(0, 0, 0, 0));
        },
        "XB3,|1,|2,|-1,", "Drop of XB3 refused: not a usable pose"},
+      {"drop far from the character", [&] {
+         mine->Cmd<&CharacterInventory::CmdDropitem>(std::string("XB3"), -1, 2, engine::Vec3(50, 0, 0),
+                                                      engine::math::Identity());
+       },
+       "XB3,|1,|2,|-1,", "Drop of XB3 refused: 50.000000 units from Survivor"},
+      {"drop just past the reach", [&] {
+         mine->Cmd<&CharacterInventory::CmdDropitem>(std::string("XB3"), -1, 2, engine::Vec3(0, 0, 5.1f),
+                                                      engine::math::Identity());
+       },
+       "XB3,|1,|2,|-1,", "Drop of XB3 refused: 5.100000 units from Survivor"},
+      {"drop more units than a list holds", [&] {
+         mine->Cmd<&CharacterInventory::CmdDropitem>(std::string("XB3"), -1, 1001, engine::Vec3(0),
+                                                      engine::math::Identity());
+       },
+       "XB3,|1,|2,|-1,", "Drop of XB3 refused: 1001 units, more than 1000"},
   };
   for (const Case& k : cases) {
     devices_[0].log().Clear();
@@ -350,6 +368,19 @@ TEST_F(ItemsOnline, TradeCommandsActOnTheServersBoxAndRefuseWhatDoesNotHoldUp) {
   send([&] { mine->Cmd<&CharacterInventory::CmdRemoveItemSync>(0, 1); });
   EXPECT_TRUE(devices_[0].log().Contains("CmdRemoveItemSync of Survivor refused: no trade peer"));
   EXPECT_EQ(Box(0)->GetItemDataText(), "XB3,|1,|2,|-1,");
+}
+
+// The dropping client cuts a drop to what the server accepts: a big stack drops the most a drop
+// carries and keeps the rest in the list, where a refused drop would have lost it all.
+TEST_F(ItemsOnline, ADropOfABigStackDropsTheMostADropCarriesAndKeepsTheRest) {
+  CharacterInventory* mine = Character(1, 1);
+  On(1, [&] {
+    mine->SetItemsFromText("XB5,|4500,|-1,|0,");
+    mine->DropItem(Catalog(1)->GetItem(5), 4500, -1);
+  });
+  EXPECT_EQ(mine->GetItemDataText(), "XB5,|3500,|-1,|0,");
+  ASSERT_TRUE(devices_.StepUntil([&] { return WorldItem(0, 5) && WorldItem(2, 5); }, 240)) << devices_.Logs();
+  EXPECT_EQ(WorldItem(2, 5)->Quantity.get(), CharacterInventory::kMaxDropUnits);
 }
 
 }  // namespace
