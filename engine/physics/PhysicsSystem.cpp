@@ -116,7 +116,7 @@ struct PhysicsSystem::Impl {
     bool seen = false;
   };
   std::map<PairKey, Pair> triggerPairs;
-  std::vector<Collider*> controllers;  // taking part, by serial: they move without a body
+  std::vector<Collider*> controllers;  // taking part: they move without a body
   int triggerTests = 0;                // triggers contact-tested in the last step
   std::set<PairKey> contactPairs;
   Vehicles vehicles{world};

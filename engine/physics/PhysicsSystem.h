@@ -7,14 +7,13 @@
 // raise OnCollisionEnter for new contacts, then OnTriggerEnter/Stay/Exit.
 //
 // Triggers. A trigger pair needs a Rigidbody or a CharacterController on at least one side
-// (scenery never meets scenery), and colliders of one object never meet each other. So a
-// resting trigger (no body, no controller: a dropped item's) is tested only while something
-// moving is near it, and costs nothing otherwise. Both sides
-// receive the calls, on every live component of their object (disabled components included, as
-// a script may use them to wake up). Exit comes the step after the shapes part, and also at once
-// when one side stops taking part (disabled, deactivated or destroyed): the side that remains
-// gets OnTriggerExit with the leaving collider, which is still valid during the call; the side
-// that leaves gets nothing.
+// (scenery never meets scenery), and colliders of one object never meet each other, so a resting
+// trigger (no body, no controller: a dropped item's) is tested only while something moving is
+// near it, and costs nothing otherwise. Both sides receive the calls, on every live component of
+// their object (disabled components included, as a script may use them to wake up). Exit comes
+// the step after the shapes part, and also at once when one side stops taking part (disabled,
+// deactivated or destroyed): the side that remains gets OnTriggerExit with the leaving collider,
+// which is still valid during the call; the side that leaves gets nothing.
 //
 // Queries. Rays and overlaps skip triggers unless asked to include them. A ray that starts inside
 // a collider does not report that collider (it sees only surfaces it enters through), and a zero

@@ -64,8 +64,9 @@ class ItemManager : public engine::Component {
   // The ID a copy of this template gets ("" when the template is not listed).
   std::string ItemIDOfTemplate(std::string_view templateName) const;
 
-  // Counts a drop this device just put into the world (ItemData::SpawnDrop) and despawns the
-  // oldest drops while more than MaxWorldItems lie. The count of drops lying now.
+  // Counts a drop this device just put into the world (ItemData::SpawnDrop: a player's drop, or
+  // GameNetwork::RequestSpawnItem) and despawns the oldest drops while more than MaxWorldItems
+  // lie. DroppedItemCount: the drops lying now.
   void RegisterDrop(ItemData& item);
   int DroppedItemCount();
 
