@@ -102,6 +102,67 @@ TEST_F(PhysicsTriggers, ControllerStandingInsideGetsStayEveryStep) {
   EXPECT_EQ(playerLog->events.back().kind, "exit");
 }
 
+// A level strewn with resting triggers (dropped items: a solid box and a trigger sphere each)
+// pays only for the ones something moving comes near; the one a walker reaches still meets it.
+TEST_F(PhysicsTriggers, RestingTriggersAreTestedOnlyWhileSomethingMovingIsNear) {
+  std::vector<Recorder*> itemLogs;
+  for (int i = 0; i < 300; ++i) {
+    auto* item = Box("item", {float(i % 20) * 3, 0, float(i / 20) * 3 + 20}, {0.1f, 0.7f, 0.3f});
+    auto* reach = item->gameObject().AddComponent<engine::SphereCollider>();
+    reach->isTrigger = true;
+    reach->radius = 0.85f;
+    reach->Rebuild();
+    itemLogs.push_back(item->gameObject().AddComponent<Recorder>());
+  }
+  engine::GameObject* walker = world().CreateObject("walker");
+  walker->transform().SetPosition({0, 0, 0});
+  auto* controller = walker->AddComponent<engine::CharacterController>();
+  auto* walkerLog = walker->AddComponent<Recorder>();
+  Step(5);
+  EXPECT_EQ(physics().triggerTests(), 0) << "nothing moves near any item";
+  EXPECT_TRUE(walkerLog->events.empty());
+
+  controller->Move({0, 0, 20});  // into the first item's sphere
+  Step(3);
+  EXPECT_LE(physics().triggerTests(), 4) << "only the items around the walker";
+  EXPECT_GE(physics().triggerTests(), 1);
+  EXPECT_EQ(walkerLog->Sequence(), "enter stay");
+  EXPECT_EQ(walkerLog->Count("stay"), 2);
+  EXPECT_EQ(itemLogs[0]->Count("stay"), 2);
+  for (size_t i = 1; i < itemLogs.size(); ++i) ASSERT_TRUE(itemLogs[i]->events.empty()) << i;
+
+  controller->Move({0, 0, -20});
+  Step();
+  EXPECT_EQ(itemLogs[0]->events.back().kind, "exit");
+  EXPECT_EQ(walkerLog->events.back().kind, "exit");
+  Step();
+  EXPECT_EQ(physics().triggerTests(), 0);
+}
+
+// A moving trigger (a hand: a trigger on a kinematic body) is tested every step, and finds the
+// resting trigger it reaches.
+TEST_F(PhysicsTriggers, AMovingTriggerReachesARestingOne) {
+  auto* item = Box("item", {5, 0, 0}, Vec3(1), 0, true);
+  auto* itemLog = item->gameObject().AddComponent<Recorder>();
+  engine::GameObject* hand = world().CreateObject("hand");
+  auto* reach = hand->AddComponent<engine::SphereCollider>();
+  reach->isTrigger = true;
+  reach->radius = 0.45f;
+  reach->Rebuild();
+  auto* body = hand->AddComponent<engine::Rigidbody>();
+  body->useGravity = false;
+  body->SetIsKinematic(true);
+  body->Rebuild();
+  Step(2);
+  EXPECT_EQ(physics().triggerTests(), 1) << "the hand alone";
+  EXPECT_TRUE(itemLog->events.empty());
+  hand->transform().SetPosition({5, 0, 0});
+  Step(2);
+  EXPECT_EQ(physics().triggerTests(), 2);
+  EXPECT_EQ(itemLog->Sequence(), "enter stay");
+  EXPECT_EQ(itemLog->events.front().other, "hand");
+}
+
 class PhysicsContacts : public PhysicsScene {};
 
 TEST_F(PhysicsContacts, LandingReportsEnterOnceWithTheImpactSpeed) {

@@ -36,6 +36,7 @@ constexpr int kTriggerGroup = btBroadphaseProxy::SensorTrigger;
 constexpr float kMaxRayLength = 10000;  // 10 km: longer rays lose precision in Bullet's fractions
 constexpr float kTouching = 1e-4f;      // a separation this small counts as touching
 constexpr float kTieFraction = 1e-6f;   // ray hits this close (as a share of the ray) are a tie
+constexpr float kTriggerSlack = 0.05f;  // added to a mover's bounds when looking for resting triggers
 
 uint32_t LayerBit(int layer) { return layer >= 0 && layer < 32 ? 1u << layer : 1u; }
 
@@ -115,6 +116,8 @@ struct PhysicsSystem::Impl {
     bool seen = false;
   };
   std::map<PairKey, Pair> triggerPairs;
+  std::vector<Collider*> controllers;  // taking part: they move without a body
+  int triggerTests = 0;                // triggers contact-tested in the last step
   std::set<PairKey> contactPairs;
   Vehicles vehicles{world};
 };
@@ -151,6 +154,7 @@ void PhysicsSystem::SetGravity(Vec3 g) {
 }
 
 btDiscreteDynamicsWorld& PhysicsSystem::bullet() { return impl_->world; }
+int PhysicsSystem::triggerTests() const { return impl_->triggerTests; }
 
 std::vector<Collider*> PhysicsSystem::colliders() const { return impl_->colliders; }
 
@@ -169,6 +173,7 @@ void PhysicsSystem::Add(Collider& c) {
   list.insert(std::upper_bound(list.begin(), list.end(), &c,
                                [](const Collider* a, const Collider* b) { return a->serial() < b->serial(); }),
               &c);
+  if (dynamic_cast<CharacterController*>(&c)) impl_->controllers.push_back(&c);
   Vec3 scale = c.transform().lossyScale();
   c.shape_ = c.BuildShape(scale, c.offset_);
   c.builtScale_ = scale;
@@ -184,6 +189,8 @@ void PhysicsSystem::Remove(Collider& c, bool notify) {
   if (notify) DropPairsOf(c);
   auto& list = impl_->colliders;
   list.erase(std::remove(list.begin(), list.end(), &c), list.end());
+  auto& controllers = impl_->controllers;
+  controllers.erase(std::remove(controllers.begin(), controllers.end(), &c), controllers.end());
   for (auto it = impl_->contactPairs.begin(); it != impl_->contactPairs.end();)
     it = it->first == c.serial() || it->second == c.serial() ? impl_->contactPairs.erase(it) : std::next(it);
   c.system_ = nullptr;
@@ -425,8 +432,8 @@ void PhysicsSystem::PhysicsStep(float step) {
     b->writtenRotation_ = t.rotation();
   }
   // Triggers and other own objects on moved bodies' objects follow them before the tests.
-  for (Collider* c : m.colliders)
-    if (c->object_ && c->attachedRigidbody()) Sync(*c);
+  for (Rigidbody* b : m.bodies)
+    for (Collider* c : OwnObjectsOf(*b)) Sync(*c);
 
   UpdateContacts();
   UpdateTriggers();
@@ -506,12 +513,65 @@ bool Moves(const Collider& c) {
 }
 }  // namespace
 
+namespace {
+// Collects the resting triggers whose bounds a moving object's bounds reach.
+struct RestingTriggersNear : btBroadphaseAabbCallback {
+  std::vector<Collider*>& found;
+  explicit RestingTriggersNear(std::vector<Collider*>& f) : found(f) {}
+  bool process(const btBroadphaseProxy* proxy) override {
+    auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (object->getUserIndex() != physics::kColliderOwner) return true;
+    auto* c = static_cast<Collider*>(object->getUserPointer());
+    if (c->isTrigger && !Moves(*c)) found.push_back(c);
+    return true;
+  }
+};
+}  // namespace
+
+std::vector<Collider*> PhysicsSystem::OwnObjectsOf(Rigidbody& body) const {
+  std::vector<Collider*> found;
+  if (body.system_ != this) return found;
+  for (Collider* c : body.gameObject().GetComponents<Collider>())
+    if (c->system_ == this && c->object_ && c->attachedRigidbody() == &body) found.push_back(c);
+  return found;
+}
+
+std::vector<Collider*> PhysicsSystem::TriggersToTest() {
+  // A resting trigger (no body, no controller) meets only what moves, so it needs testing only
+  // while something moving is near: each moving object asks the broadphase for the resting
+  // triggers its bounds reach. Moving triggers are tested every step. A thousand items lying
+  // untouched cost nothing here; what is tested, and in which order, is as if every trigger were.
+  Impl& m = *impl_;
+  std::vector<Collider*> tested;
+  RestingTriggersNear near(tested);
+  auto reach = [&](const btCollisionObject& object) {
+    btVector3 low, high;
+    object.getCollisionShape()->getAabb(object.getWorldTransform(), low, high);
+    btVector3 slack(kTriggerSlack, kTriggerSlack, kTriggerSlack);
+    m.broadphase.aabbTest(low - slack, high + slack, near);
+  };
+  auto moving = [&](Collider& c) {
+    if (c.isTrigger) tested.push_back(&c);
+    reach(*c.object_);
+  };
+  for (Rigidbody* b : m.bodies) {
+    if (b->body_ && !b->children_.empty()) reach(*b->body_);
+    for (Collider* c : OwnObjectsOf(*b)) moving(*c);
+  }
+  for (Collider* c : m.controllers)
+    if (c->object_) moving(*c);
+  std::sort(tested.begin(), tested.end(), [](const Collider* a, const Collider* b) { return a->serial() < b->serial(); });
+  tested.erase(std::unique(tested.begin(), tested.end()), tested.end());
+  return tested;
+}
+
 void PhysicsSystem::UpdateTriggers() {
   Impl& m = *impl_;
   for (auto& [key, pair] : m.triggerPairs) pair.seen = false;
   std::vector<std::pair<Ref<Collider>, Ref<Collider>>> enters, stays, exits;
-  for (Collider* trigger : std::vector<Collider*>(m.colliders)) {
-    if (!trigger->isTrigger || !trigger->object_) continue;
+  std::vector<Collider*> tested = TriggersToTest();
+  m.triggerTests = int(tested.size());
+  for (Collider* trigger : tested) {
     OverlapCallback overlap(trigger->object_.get());
     m.world.contactTest(trigger->object_.get(), overlap);
     bool triggerMoves = Moves(*trigger);

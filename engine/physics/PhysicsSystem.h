@@ -7,12 +7,13 @@
 // raise OnCollisionEnter for new contacts, then OnTriggerEnter/Stay/Exit.
 //
 // Triggers. A trigger pair needs a Rigidbody or a CharacterController on at least one side
-// (scenery never meets scenery), and colliders of one object never meet each other. Both sides
-// receive the calls, on every live component of their object (disabled components included, as
-// a script may use them to wake up). Exit comes the step after the shapes part, and also at once
-// when one side stops taking part (disabled, deactivated or destroyed): the side that remains
-// gets OnTriggerExit with the leaving collider, which is still valid during the call; the side
-// that leaves gets nothing.
+// (scenery never meets scenery), and colliders of one object never meet each other, so a resting
+// trigger (no body, no controller: a dropped item's) is tested only while something moving is
+// near it, and costs nothing otherwise. Both sides receive the calls, on every live component of
+// their object (disabled components included, as a script may use them to wake up). Exit comes
+// the step after the shapes part, and also at once when one side stops taking part (disabled,
+// deactivated or destroyed): the side that remains gets OnTriggerExit with the leaving collider,
+// which is still valid during the call; the side that leaves gets nothing.
 //
 // Queries. Rays and overlaps skip triggers unless asked to include them. A ray that starts inside
 // a collider does not report that collider (it sees only surfaces it enters through), and a zero
@@ -82,6 +83,9 @@ class PhysicsSystem : public WorldSystem {
   static Collider* ColliderOf(const btCollisionObject* object, int childIndex);
 
   void PhysicsStep(float step) override;
+  // Triggers contact-tested in the last step: the moving ones, and the resting ones something
+  // moving came near. A trigger lying where nothing moves is not tested at all.
+  int triggerTests() const;
 
   // --- For colliders and bodies --------------------------------------------------------------
   void Add(Collider& collider);
@@ -104,6 +108,9 @@ class PhysicsSystem : public WorldSystem {
   void ReleaseBody(Rigidbody& body);
   void DropPairsOf(Collider& collider);
   void UpdateTriggers();
+  std::vector<Collider*> TriggersToTest();
+  // The colliders of a body's object with Bullet objects of their own (triggers, meshes).
+  std::vector<Collider*> OwnObjectsOf(Rigidbody& body) const;
   void UpdateContacts();
 
   std::unique_ptr<Impl> impl_;

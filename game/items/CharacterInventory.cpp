@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/content/Assets.h"
+#include "engine/core/Fail.h"
 #include "engine/core/World.h"
 #include "engine/net/NetworkIdentity.h"
 #include "engine/net/NetworkSystem.h"
@@ -269,7 +270,7 @@ void CharacterInventory::DropItem(const ItemData* itemdata, int num, int numtag)
   if (!itemdata) return;
   std::string itemid = itemdata->ItemID;
   engine::Quat rotation = itemdata->gameObject().transform().rotation();
-  if (!RemoveItem(itemdata, num)) return;
+  if (!RemoveItem(itemdata, std::min(num, kMaxDropUnits))) return;
   // What the record held, not what was asked: dropping 10 from a record of 4 drops 4.
   Cmd<&CharacterInventory::CmdDropitem>(itemid, numtag, lastRemoved_, transform().position(), rotation);
 }
@@ -280,7 +281,7 @@ void CharacterInventory::DropItemByCollector(const ItemCollector* item, int num)
   std::string itemid = item->Item->ItemID;
   int numtag = item->NumTag;
   engine::Quat rotation = item->Item->gameObject().transform().rotation();
-  if (!RemoveItemByCollector(item, num)) return;
+  if (!RemoveItemByCollector(item, std::min(num, kMaxDropUnits))) return;
   engine::Vec3 at = transform().position() - engine::Vec3(2, 0, 2);
   Cmd<&CharacterInventory::CmdDropitem>(itemid, numtag, lastRemoved_, at, rotation);
 }
@@ -317,6 +318,13 @@ void CharacterInventory::CmdDropitem(std::string itemid, int numtag, int num, en
     world().log().Write("Drop of " + itemid + " refused: not a usable pose");
     return;
   }
+  VANTOR_FAIL_IF(num > kMaxDropUnits, ,
+                 "Drop of " + itemid + " refused: " + std::to_string(num) + " units, more than " +
+                     std::to_string(kMaxDropUnits));
+  // The sender's own character, as this server sees it, is where a drop may land.
+  float distance = glm::distance(position, transform().position());
+  VANTOR_FAIL_IF(!(distance <= kMaxDropDistance), ,
+                 "Drop of " + itemid + " refused: " + std::to_string(distance) + " units from " + name());
   ItemManager* catalog = Catalog();
   int index = catalog ? catalog->GetIndexByID(itemid) : -1;
   const engine::Prefab* prefab = catalog ? catalog->GetPrefab(index) : nullptr;

@@ -37,6 +37,12 @@ class CharacterInventory : public engine::net::NetworkBehaviour {
   // No list ever holds more records than this: a non-stackable add that would pass it is
   // refused whole (a text or a command naming two billion knives must not fill the memory).
   static constexpr int kMaxRecords = 1000;
+  // No drop carries more units than a list can hold records: a bigger drop is cut to this on the
+  // dropping client (the rest stays in the list) and refused by the server.
+  static constexpr int kMaxDropUnits = kMaxRecords;
+  // A drop lands at most this far from the dropping object: the feet, or the 2.8 units of
+  // DropItemByCollector, with room for the server's copy of a running character trailing it.
+  static constexpr float kMaxDropDistance = 5;
 
   engine::Ref<engine::Component> character;            // the character on this object; none on a box
   engine::Prefab DefaultHand;                          // authored: bare hands
@@ -104,8 +110,8 @@ class CharacterInventory : public engine::net::NetworkBehaviour {
   ItemCollectorPtr GetCollector(int index) const;
 
   // --- dropping -------------------------------------------------------------------------------
-  // Removes num units (from the first record of the item) and asks the server to put the
-  // units actually removed on the ground at this object's feet.
+  // Removes num units (at most kMaxDropUnits, from the first record of the item) and asks the
+  // server to put the units actually removed on the ground at this object's feet.
   void DropItem(const ItemData* itemdata, int num, int numtag);
   // The same from one record, 2 units back on both horizontal axes.
   void DropItemByCollector(const ItemCollector* item, int num);
@@ -140,9 +146,10 @@ class CharacterInventory : public engine::net::NetworkBehaviour {
   // the host player's own.
   void CmdAddItemSync(std::string itemid, int num, int numtag, int shortcut);
   void CmdRemoveItemSync(int index, int num);
-  // Spawns num units of an item on the ground; refused with a log line for num < 1, an
-  // unknown item, a non-finite position or a rotation that is not a finite, roughly unit
-  // quaternion.
+  // Spawns num units of an item on the ground; refused with a log line for num < 1 or above
+  // kMaxDropUnits, an unknown item, a non-finite position, a position more than
+  // kMaxDropDistance from this object, or a rotation that is not a finite, roughly unit
+  // quaternion. The world keeps at most the catalog's MaxWorldItems drops (ItemManager).
   void CmdDropitem(std::string itemid, int numtag, int num, engine::Vec3 position, engine::Quat rotation);
   void CmdUpdateOtherInventory(std::string text, int updatecout);
   void AddItemByCollectorSync(const ItemCollector* item);

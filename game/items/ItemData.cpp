@@ -99,6 +99,8 @@ engine::GameObject* ItemData::SpawnDrop(const engine::Prefab& prefab, int numTag
     world->Destroy(copy);
     return nullptr;
   }
+  ItemManager* catalog = Vantor::itemManager();
+  if (auto* item = copy->GetComponent<ItemData>(); item && catalog) catalog->RegisterDrop(*item);
   return copy;
 }
 
@@ -109,6 +111,12 @@ void ItemData::RemoveItem() {
     net->Destroy(gameObject());
   else
     world().Destroy(&gameObject());
+}
+
+void ItemData::Despawn() {
+  if (pickedUp_) return;
+  pickedUp_ = true;
+  RemoveItem();
 }
 
 void ItemData::GetInfo() { ShowInfo = true; }

@@ -55,13 +55,17 @@ class ItemData : public engine::net::NetworkBehaviour {
   // Sets NumTag, then Quantity, through their synchronised setters.
   void SetupDrop(int numtag, int num);
   // A world copy of the item template at the pose, holding `count` units tagged `numTag`: spawned
-  // for every peer on a server, a copy of this device's alone in a game without network. nullptr
+  // for every peer on a server, a copy of this device's alone in a game without network, and
+  // counted by the catalog, which may despawn the oldest drop to make room. nullptr
   // (with a log line) on a client, which asks the server instead, or when the network refuses
   // the spawn (the copy is gone again).
   static engine::GameObject* SpawnDrop(const engine::Prefab& prefab, int numTag, int count, engine::Vec3 position,
                                        engine::Quat rotation);
   // Destroys the world object at once (for every peer when it is spawned).
   void RemoveItem();
+  // Takes a drop out of the world unpicked (the catalog's cap on drops): no hand gets it after
+  // this, and it goes as RemoveItem does.
+  void Despawn();
   // The look ray points at it (message "GetInfo").
   void GetInfo();
   // The label drawn while ShowInfo is set: ItemName + " x " + Quantity.

@@ -1,5 +1,7 @@
 #include "game/items/ItemManager.h"
 
+#include <algorithm>
+
 #include "engine/content/Assets.h"
 #include "engine/content/ComponentRegistry.h"
 #include "engine/core/World.h"
@@ -107,6 +109,27 @@ std::string ItemManager::ItemIDOfTemplate(std::string_view templateName) const {
   return t ? t->ItemID : std::string();
 }
 
+int ItemManager::DroppedItemCount() {
+  // Picked-up and destroyed drops leave the list (a picked-up one goes at the end of the frame).
+  drops_.erase(std::remove_if(drops_.begin(), drops_.end(),
+                              [](const engine::Ref<ItemData>& d) { return !d || d->pickedUp(); }),
+               drops_.end());
+  return int(drops_.size());
+}
+
+void ItemManager::RegisterDrop(ItemData& item) {
+  drops_.emplace_back(&item);
+  const int cap = std::max(MaxWorldItems, 1);
+  if (int(drops_.size()) <= cap || DroppedItemCount() <= cap) return;
+  while (int(drops_.size()) > cap) {
+    ItemData* oldest = drops_.front().get();
+    drops_.pop_front();
+    world().log().Write("World items: the oldest drop, " + oldest->ItemName + ", despawned to keep " +
+                        std::to_string(cap) + " drops lying");
+    oldest->Despawn();
+  }
+}
+
 void ItemManager::PlacingObject(const std::string& itemid, engine::Vec3, engine::Vec3) {
   // An item is placeable through its first-person placing tool; until those exist no item has
   // a placed-object template, and the lookup below is all there is to do.
@@ -120,6 +143,7 @@ void ItemManager::DirectPlacingObject(const std::string& itemid, const std::stri
 void ItemManager::Describe(engine::ClassBuilder<ItemManager>& c) {
   c.Field("ItemsList", &ItemManager::ItemsList);
   c.Field("Suffix", &ItemManager::Suffix);
+  c.Field("MaxWorldItems", &ItemManager::MaxWorldItems);
 }
 
 VANTOR_COMPONENT(ItemManager, engine::Component);

@@ -9,6 +9,7 @@
 // that inventory records share; it never runs, renders or collides), gives it its ID and
 // registers every template for network spawning. Lookups scan from index 0 and
 // stop at the first match; texts compare exactly.
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,11 @@ class ItemManager : public engine::Component {
  public:
   std::vector<engine::Prefab> ItemsList;  // authored: the catalog, in order
   std::string Suffix = "XB";              // prefix of every item ID
+  // Authored: the most dropped items lying in the level at once (below 1 reads as 1). A drop
+  // past it despawns the oldest drop still lying, for every peer, so a legitimate drop always
+  // lands and a flood of drops cannot fill the world. Items the level's scene placed are
+  // neither counted nor despawned.
+  int MaxWorldItems = 500;
 
   // A Suffix holding a separator of the stored texts ("," "|" "^" "_") would corrupt every text
   // an ID is written into: such a Suffix is refused (logged) and "XB" used instead.
@@ -58,6 +64,12 @@ class ItemManager : public engine::Component {
   // The ID a copy of this template gets ("" when the template is not listed).
   std::string ItemIDOfTemplate(std::string_view templateName) const;
 
+  // Counts a drop this device just put into the world (ItemData::SpawnDrop: a player's drop, or
+  // GameNetwork::RequestSpawnItem) and despawns the oldest drops while more than MaxWorldItems
+  // lie. DroppedItemCount: the drops lying now.
+  void RegisterDrop(ItemData& item);
+  int DroppedItemCount();
+
   // Spawns the placeable object of an item (its first-person placing tool's object). Nothing
   // happens until placing tools exist.
   void PlacingObject(const std::string& itemid, engine::Vec3 position, engine::Vec3 normal);
@@ -72,6 +84,7 @@ class ItemManager : public engine::Component {
   void BuildCatalog();
 
   std::vector<engine::Ref<ItemData>> templates_;  // parallel to ItemsList
+  std::deque<engine::Ref<ItemData>> drops_;        // drops lying in the level, oldest first
   engine::Ref<engine::GameObject> holder_;        // inactive root kept across loads: the templates
 };
 

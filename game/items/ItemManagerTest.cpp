@@ -161,6 +161,30 @@ TEST(ItemPickups, ACharacterOfAWorldWithoutANetworkGetsWhatItPicksUp) {
   EXPECT_EQ(inventory->GetItemNum(items.catalog()->GetItemDataByID(id)), quantity);
 }
 
+// Without a network the catalog keeps the drops to MaxWorldItems too: the oldest drop goes, and
+// a picked-up drop no longer counts.
+TEST(ItemDrops, AGameWithoutANetworkKeepsAtMostTheCapOfDrops) {
+  itemtest::ItemWorld items;
+  engine::World::Scope scope(items.world());
+  items.catalog()->MaxWorldItems = 2;
+  const engine::Prefab& wood = *items.catalog()->GetPrefab(5);
+  std::vector<engine::Ref<ItemData>> drops;
+  for (int i = 0; i < 3; ++i)
+    drops.emplace_back(ItemData::SpawnDrop(wood, i, 1, engine::Vec3(0), engine::math::Identity())->GetComponent<ItemData>());
+  items.world().Step(1.f / 60);
+  EXPECT_FALSE(drops[0]) << "the oldest went";
+  EXPECT_TRUE(drops[1] && drops[2]);
+  EXPECT_EQ(items.catalog()->DroppedItemCount(), 2);
+
+  drops[1]->RemoveItem();  // picked up
+  items.world().Step(1.f / 60);
+  EXPECT_EQ(items.catalog()->DroppedItemCount(), 1);
+  ASSERT_NE(ItemData::SpawnDrop(wood, 3, 1, engine::Vec3(0), engine::math::Identity()), nullptr);
+  items.world().Step(1.f / 60);
+  EXPECT_TRUE(drops[2]) << "room for one more without despawning";
+  EXPECT_EQ(items.catalog()->DroppedItemCount(), 2);
+}
+
 // A pickup the character cannot complete leaves the item lying where it was, and says why: an
 // item the world gave up is never lost on the way to an inventory.
 TEST(ItemPickups, APickupThatCannotBeCompletedLeavesTheItemInTheWorld) {

@@ -53,7 +53,8 @@ class ItemsOnline : public ::testing::Test {
     support::WriteFile(assets_.path() / "scenes/itemarena.json", R"({"objects": [
         {"name": "VantorManager", "components": [{"type": "VantorManager"}]},
         {"name": "Managers", "template": "templates/test/Catalog"},
-        {"name": "Box", "components": [{"type": "NetworkIdentity"}, {"type": "CharacterInventory"}]}]})");
+        {"name": "Box", "components": [{"type": "NetworkIdentity"}, {"type": "CharacterInventory"}]},
+        {"name": "Spring", "template": "templates/test/items/Water", "position": [30, 0, 30]}]})");
     support::WriteFile(assets_.path() / "templates/test/Keeper.json", R"({"name": "Keeper", "components": [
         {"type": "NetworkIdentity"}, {"type": "CharacterSystem"}, {"type": "CharacterInventory"}]})");
     for (int i = 0; i < 3; ++i) {
@@ -170,6 +171,9 @@ TEST_F(ItemsOnline, AnItemPickedUpIntoAFullInventoryIsDroppedBackAtTheFeet) {
     mine->SetItemsFromText("XB3,|1,|-1,|0,");
     mine->transform().SetPosition({7, 0, -3});
   });
+  // The server's copy stands there too (the character's pose sync does that in the game): a drop
+  // lands only near the character as the server sees it.
+  On(0, [&] { Character(0, 1)->transform().SetPosition({7, 0, -3}); });
   ItemData* axe = SpawnOnHost(0, 11, 1, {1, 0, 1});
   uint32_t id = engine::net::NetIdOf(&axe->gameObject());
   ASSERT_TRUE(devices_.StepUntil([&] { return net(1).FindLocalObject(id) != nullptr; }, 120));
@@ -318,6 +322,21 @@ TEST_F(ItemsOnline, TradeCommandsActOnTheServersBoxAndRefuseWhatDoesNotHoldUp) {
          mine->Cmd<&CharacterInventory::CmdDropitem>(std::string("XB3"), -1, 2, engine::Vec3(0), engine::Quat(0, 0, 0, 0));
        },
        "XB3,|1,|2,|-1,", "Drop of XB3 refused: not a usable pose"},
+      {"drop far from the character", [&] {
+         mine->Cmd<&CharacterInventory::CmdDropitem>(std::string("XB3"), -1, 2, engine::Vec3(50, 0, 0),
+                                                      engine::math::Identity());
+       },
+       "XB3,|1,|2,|-1,", "Drop of XB3 refused: 50.000000 units from Survivor"},
+      {"drop just past the reach", [&] {
+         mine->Cmd<&CharacterInventory::CmdDropitem>(std::string("XB3"), -1, 2, engine::Vec3(0, 0, 5.1f),
+                                                      engine::math::Identity());
+       },
+       "XB3,|1,|2,|-1,", "Drop of XB3 refused: 5.100000 units from Survivor"},
+      {"drop more units than a list holds", [&] {
+         mine->Cmd<&CharacterInventory::CmdDropitem>(std::string("XB3"), -1, 1001, engine::Vec3(0),
+                                                      engine::math::Identity());
+       },
+       "XB3,|1,|2,|-1,", "Drop of XB3 refused: 1001 units, more than 1000"},
   };
   for (const Case& k : cases) {
     devices_[0].log().Clear();
@@ -350,6 +369,85 @@ TEST_F(ItemsOnline, TradeCommandsActOnTheServersBoxAndRefuseWhatDoesNotHoldUp) {
   send([&] { mine->Cmd<&CharacterInventory::CmdRemoveItemSync>(0, 1); });
   EXPECT_TRUE(devices_[0].log().Contains("CmdRemoveItemSync of Survivor refused: no trade peer"));
   EXPECT_EQ(Box(0)->GetItemDataText(), "XB3,|1,|2,|-1,");
+}
+
+// The dropping client cuts a drop to what the server accepts: a big stack drops the most a drop
+// carries and keeps the rest in the list, where a refused drop would have lost it all.
+TEST_F(ItemsOnline, ADropOfABigStackDropsTheMostADropCarriesAndKeepsTheRest) {
+  CharacterInventory* mine = Character(1, 1);
+  On(1, [&] {
+    mine->SetItemsFromText("XB5,|4500,|-1,|0,");
+    mine->DropItem(Catalog(1)->GetItem(5), 4500, -1);
+  });
+  EXPECT_EQ(mine->GetItemDataText(), "XB5,|3500,|-1,|0,");
+  ASSERT_TRUE(devices_.StepUntil([&] { return WorldItem(0, 5) && WorldItem(2, 5); }, 240)) << devices_.Logs();
+  EXPECT_EQ(WorldItem(2, 5)->Quantity.get(), CharacterInventory::kMaxDropUnits);
+}
+
+// The level holds at most the catalog's MaxWorldItems drops: the oldest drop goes, for every
+// peer, and what the scene placed stays.
+TEST_F(ItemsOnline, ADropPastTheCapDespawnsTheOldestDropOnEveryPeer) {
+  EXPECT_EQ(Catalog(0)->MaxWorldItems, 500) << "the default";
+  On(0, [&] { Catalog(0)->MaxWorldItems = 5; });
+  std::vector<uint32_t> ids;
+  for (int i = 0; i < 8; ++i) {
+    On(0, [&] {
+      Character(0, 0)->CmdDropitem("XB0", i, 1, engine::Vec3(0), engine::math::Identity());
+      ItemData* newest = nullptr;
+      for (ItemData* item : devices_[0].FindObjectsOfType<ItemData>())
+        if (item->NumTag.get() == i && !item->pickedUp()) newest = item;
+      ASSERT_NE(newest, nullptr) << i;
+      ids.push_back(engine::net::NetIdOf(&newest->gameObject()));
+    });
+    devices_.Step(1);
+  }
+  ASSERT_EQ(ids.size(), 8u);
+  auto lying = [&](int d) {
+    int n = 0;
+    for (uint32_t id : ids) n += net(d).FindLocalObject(id) != nullptr;
+    return n;
+  };
+  ASSERT_TRUE(devices_.StepUntil([&] { return lying(0) == 5 && lying(1) == 5 && lying(2) == 5; }, 240))
+      << devices_.Logs();
+  for (int d = 0; d < 3; ++d) {
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(net(d).FindLocalObject(ids[i]), nullptr) << "device " << d << " drop " << i;
+    for (size_t i = 3; i < 8; ++i) EXPECT_NE(net(d).FindLocalObject(ids[i]), nullptr) << "device " << d << " drop " << i;
+    EXPECT_NE(WorldItem(d, 4), nullptr) << "device " << d << ": the scene's own item stays";
+  }
+  EXPECT_EQ(Catalog(0)->DroppedItemCount(), 5);
+  EXPECT_TRUE(devices_[0].log().Contains("World items: the oldest drop, Axe, despawned to keep 5 drops lying"));
+}
+
+// A client flooding the server with drops leaves at most the cap lying on any peer, and the other
+// player still plays: connected, and its own drop lands everywhere.
+TEST_F(ItemsOnline, AThousandDropsFromAClientLeaveAtMostTheCapAndTheOthersPlaying) {
+  const int cap = Catalog(0)->MaxWorldItems;
+  for (int round = 0; round < 10; ++round) {
+    On(1, [&] {
+      for (int i = 0; i < 100; ++i)
+        Character(1, 1)->Cmd<&CharacterInventory::CmdDropitem>(std::string("XB0"), -1, 1, engine::Vec3(1, 0, 1),
+                                                               engine::math::Identity());
+    });
+    devices_.Step(1);
+  }
+  devices_.Step(30);
+  auto axes = [&](int d) {
+    int n = 0;
+    for (ItemData* item : devices_[d].FindObjectsOfType<ItemData>())
+      n += item->gameObject().templateName() == Catalog(d)->GetPrefab(0)->name();
+    return n;
+  };
+  for (int d = 0; d < 3; ++d) EXPECT_LE(axes(d), cap) << "device " << d;
+  EXPECT_LE(Catalog(0)->DroppedItemCount(), cap);
+
+  ASSERT_NE(Character(2, 2), nullptr) << "the other client is still connected\n" << devices_.Logs();
+  On(2, [&] {
+    Character(2, 2)->SetItemsFromText("XB8,|3,|-1,|0,");
+    Character(2, 2)->DropItem(Catalog(2)->GetItem(8), 3, -1);
+  });
+  ASSERT_TRUE(devices_.StepUntil([&] { return WorldItem(0, 8) && WorldItem(1, 8) && WorldItem(2, 8); }, 240))
+      << devices_.Logs();
+  for (int d = 0; d < 3; ++d) EXPECT_LE(axes(d), cap) << "device " << d;
 }
 
 }  // namespace
