@@ -37,7 +37,7 @@ test-sanitize: setup
 # The decoders of what comes from outside (network messages; inventory, sticker and save
 # texts) under libFuzzer, ASan and UBSan for FUZZ_TIME seconds each; needs clang. Inputs it
 # finds go to build-fuzz/corpus/<name>/, a crashing one to build-fuzz/crash-*.
-FUZZERS := net_decode item_text
+FUZZERS := net_decode item_text pose_join
 fuzz: setup
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DVANTOR_FUZZ=ON -DVANTOR_SANITIZE=ON -DVANTOR_BENCH=OFF

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 
 #include "engine/core/World.h"
 #include "engine/net/NetworkBehaviour.h"
@@ -134,6 +136,48 @@ TEST(ClientPoses, AreTakenInsideTheLevelAtAPlausibleSpeedWithARealRotationAndNoJ
   for (const char* why : {"outside the level", "not a rotation", "faster than a character moves",
                           "too far from its last pose", "not a finite pose"})
     EXPECT_NE(logs.find(std::string("refused: ") + why), std::string::npos) << why;
+}
+
+// Any float at all: a plausible value near the character, a huge finite one, or any bit
+// pattern (NaNs, infinities, the tiniest).
+float AnyFloat(std::mt19937& random) {
+  switch (random() % 3) {
+    case 0: return std::uniform_real_distribution<float>(-5, 5)(random);
+    case 1: return (random() % 2 ? 1 : -1) * std::pow(10.f, std::uniform_real_distribution<float>(20, 38.5f)(random));
+  }
+  uint32_t bits = uint32_t(random());
+  float v;
+  std::memcpy(&v, &bits, 4);
+  return v;
+}
+
+TEST(ClientPoses, WhateverPosesAClientSendsALateJoinerGetsInAndSeesEveryone) {
+  for (uint32_t seed : {1u, 2u, 3u}) {
+    std::mt19937 random(seed);
+    CombatNet net(3, 1);
+    int client = net.ConnectionOf(1);
+    uint32_t id = net.Spawn({0, 0, 0}, std::to_string(client), "red", client);
+    ASSERT_NE(id, 0u);
+    OnDevice(net, 1, id, [](TestFighter& f) { f.SetEnabled(false); });  // only what the test sends
+    for (int k = 0; k < 300; ++k) {
+      OnDevice(net, 1, id, [&](TestFighter& f) {
+        Vec3 position(AnyFloat(random), AnyFloat(random), AnyFloat(random));
+        Quat rotation(AnyFloat(random), AnyFloat(random), AnyFloat(random), AnyFloat(random));
+        Vec3 velocity(AnyFloat(random), AnyFloat(random), AnyFloat(random));
+        f.Cmd<&TestFighter::CmdUpdateTransform>(position, rotation, velocity);
+      });
+      net.Step(1 + int(random() % 3));
+    }
+    net.Step(60);
+    ASSERT_TRUE(net.Join(2)) << "seed " << seed << "\n" << net.Logs();
+    net.Step(10);
+    EXPECT_TRUE(net.system(2).clientConnected()) << "seed " << seed;
+    EXPECT_EQ(net.system(2).stats().closedForMalformed, 0u) << "seed " << seed;
+    ASSERT_NE(net.On(2, id), nullptr) << "seed " << seed;
+    EXPECT_TRUE(FinitePose(net.On(2, id)->transform())) << "seed " << seed;
+    EXPECT_EQ(net.Logs().find("skipped"), std::string::npos) << "seed " << seed;
+    EXPECT_EQ(net.Logs().find("left out"), std::string::npos) << "seed " << seed;
+  }
 }
 
 TEST(ClientPoses, ARefusedFloodIsLoggedOnceASecond) {
