@@ -673,7 +673,9 @@ void NetworkSystem::SendSpawn(Connection& c, NetworkIdentity& identity) {
   Quat rotation = identity.transform().rotation();
   double length2 = double(rotation.x) * rotation.x + double(rotation.y) * rotation.y +
                    double(rotation.z) * rotation.z + double(rotation.w) * rotation.w;
-  if (std::isfinite(length2) && length2 > 1e-12) {
+  if (std::isfinite(length2) && std::abs(length2 - 1) <= 1e-5) {
+    // Unit length already, to a float's precision: sent as it is.
+  } else if (std::isfinite(length2) && length2 > 1e-12) {
     double length = std::sqrt(length2);
     rotation = Quat(float(rotation.w / length), float(rotation.x / length), float(rotation.y / length),
                     float(rotation.z / length));

@@ -173,7 +173,7 @@ void CharacterSystem::CmdUpdateTransform(Vec3 position, Quat rotation, Vec3 velo
     VANTOR_FAIL_IF(logNow, , "CmdUpdateTransform of " + gameObject().name() + " from connection " +
                                  std::to_string(sender) + " refused: " + why);
     if (why) return;  // refused again within the interval: not logged again
-    rotation = glm::normalize(rotation);
+    if (std::abs(glm::dot(rotation, rotation) - 1) > 1e-5f) rotation = glm::normalize(rotation);
     if (glm::length(position - takenPosition_) > kPoseJumpSlack) recordMoveUntil_ = -1;  // the one jump is spent
     PoseTakenAt(position, now);
   }
