@@ -33,6 +33,8 @@ struct AbsurdPose {
   Quat rotation;  // (w, x, y, z)
 };
 
+void PrintTo(const AbsurdPose& pose, std::ostream* os) { *os << pose.what; }
+
 class AbsurdPoseFromAClient : public ::testing::TestWithParam<AbsurdPose> {};
 
 TEST_P(AbsurdPoseFromAClient, LeavesTheServersCopyFiniteAndALateJoinerConnectsAndSeesEveryone) {
