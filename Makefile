@@ -50,11 +50,11 @@ soak: setup
 
 # The readers of what comes from outside (network messages; item and save texts; scene,
 # template and other asset files; a foreign settings.db; the matchmaker's requests and relay
-# datagrams) under libFuzzer, ASan and UBSan for FUZZ_TIME seconds each: 8 targets, 4 minutes at
-# the default 30 s (docs/ARCHITECTURE.md, "Fuzzing", says what each feeds). Needs clang. Inputs
+# datagrams; whatever a client sends, as a later joiner meets it) under libFuzzer, ASan and UBSan
+# for FUZZ_TIME seconds each: 9 targets, 4.5 minutes at the default 30 s (docs/ARCHITECTURE.md, "Fuzzing", says what each feeds). Needs clang. Inputs
 # it finds go to build-fuzz/corpus/<name>/, a crashing one to build-fuzz/crash-*.
 # `make fuzz-long` gives each target 10 minutes.
-FUZZERS := net_decode item_text content save_text settings_store asset_files matchmaker_http matchmaker_relay
+FUZZERS := net_decode item_text content save_text settings_store asset_files matchmaker_http matchmaker_relay pose_join
 fuzz: setup
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DVANTOR_FUZZ=ON -DVANTOR_SANITIZE=ON -DVANTOR_BENCH=OFF

@@ -5,6 +5,7 @@
 #include "engine/net/NetworkSystem.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/content/Assets.h"
 #include "engine/net/NetworkBehaviour.h"
@@ -538,9 +539,11 @@ bool NetworkSystem::ApplySpawn(NetReader& r) {
   std::vector<NetReader> states;
   for (size_t i = 0; i < count && r.ok(); ++i) states.push_back(r.ReadBlock());
   if (!r.ok() || !r.AtEnd() || netId == 0) return false;
-  float rotationLength2 = glm::dot(rotation, rotation);
-  if (!math::IsFinite(position) || !std::isfinite(rotationLength2) || rotationLength2 < 0.25f || rotationLength2 > 4.f)
-    return false;  // a pose a server could not have sent
+  if (!SpawnPoseIsSane(position, rotation)) {
+    // The message is whole: only this object is lost, the connection and the others stay.
+    world_.log().WriteError("Spawn of object " + std::to_string(netId) + " skipped: a pose no server should send");
+    return true;
+  }
   if (spawned_.count(netId)) return true;  // spawned twice: the first copy stands
 
   NetworkIdentity* identity = nullptr;
@@ -656,8 +659,36 @@ bool NetworkSystem::Spawn(GameObject& object, int owner) {
   return true;
 }
 
+bool SpawnPoseIsSane(Vec3 position, Quat rotation) {
+  auto within = [](float v) { return std::abs(v) <= kMaxSpawnCoordinate; };  // false for NaN
+  if (!within(position.x) || !within(position.y) || !within(position.z)) return false;
+  float length2 = glm::dot(rotation, rotation);
+  return std::isfinite(length2) && length2 >= 0.25f && length2 <= 4.f;
+}
+
 void NetworkSystem::SendSpawn(Connection& c, NetworkIdentity& identity) {
   if (identity.ServerOnly) return;
+  // What the client would refuse is fixed up here when it can be, and left out when not.
+  Vec3 position = identity.transform().position();
+  Quat rotation = identity.transform().rotation();
+  double length2 = double(rotation.x) * rotation.x + double(rotation.y) * rotation.y +
+                   double(rotation.z) * rotation.z + double(rotation.w) * rotation.w;
+  if (std::isfinite(length2) && std::abs(length2 - 1) <= 1e-5) {
+    // Unit length already, to a float's precision: sent as it is.
+  } else if (std::isfinite(length2) && length2 > 1e-12) {
+    double length = std::sqrt(length2);
+    rotation = Quat(float(rotation.w / length), float(rotation.x / length), float(rotation.y / length),
+                    float(rotation.z / length));
+  } else {
+    world_.log().WriteError("Spawn of " + identity.gameObject().name() + " for connection " + std::to_string(c.id) +
+                            " sent upright: its rotation is not one");
+    rotation = Quat(1, 0, 0, 0);
+  }
+  if (!SpawnPoseIsSane(position, rotation)) {
+    world_.log().WriteError("Spawn of " + identity.gameObject().name() + " left out for connection " +
+                            std::to_string(c.id) + ": its position is not finite or beyond the world's reach");
+    return;
+  }
   NetWriter m;
   m.WriteByte(uint8_t(MessageType::Spawn));
   m.WriteUint(identity.netId_);
@@ -670,8 +701,8 @@ void NetworkSystem::SendSpawn(Connection& c, NetworkIdentity& identity) {
   }
   m.WriteBool(identity.owner_ == c.id);
   m.WriteBool(c.player.get() == &identity.gameObject());
-  m.WriteVec3(identity.transform().position());
-  m.WriteQuat(identity.transform().rotation());
+  m.WriteVec3(position);
+  m.WriteQuat(rotation);
   m.WriteUint(uint32_t(identity.behaviours_.size()));
   for (auto& b : identity.behaviours_) {
     NetWriter state;

@@ -19,7 +19,9 @@
 //     21 AddPlayer   (nothing)
 //     22 Command     net id, behaviour index, method id, block: arguments
 // A reliable message is at most 64 KB, a packet on the unreliable channel at most 1,200 bytes.
-// A message that does not parse, or breaks these caps, closes its connection.
+// A message that does not parse, or breaks these caps, closes its connection. A Spawn that parses
+// but carries a pose no client takes (SpawnPoseIsSane) loses only that object: the server leaves
+// such an object out, and a client skips it, each with a log line.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -48,6 +50,12 @@ inline constexpr size_t kMaxReliableMessage = 64 * 1024;
 inline constexpr size_t kMaxUnreliablePacket = 1200;
 // Commands a connection may send for objects it does not own before it is disconnected.
 inline constexpr int kMaxForeignCommands = 16;
+// Furthest a spawned object may stand from the origin on any axis.
+inline constexpr float kMaxSpawnCoordinate = 1e6f;
+
+// A spawn's pose as every client takes it: a finite position within kMaxSpawnCoordinate and a
+// finite rotation of about unit length (the server sends it normalised).
+bool SpawnPoseIsSane(Vec3 position, Quat rotation);
 
 // What a server or client tells the game about (the network manager implements it).
 class NetworkEvents {

@@ -66,6 +66,8 @@ void CharacterPose::Teleport(Vec3 position, double now, bool drives) {
 
 CharacterPose::Pose CharacterPose::Predict(const Pose& sent, float yawRate, float elapsed) {
   if (!(elapsed > 0)) return sent;
+  elapsed = std::min(elapsed, kMaxPredictTime);
+  if (!std::isfinite(yawRate)) yawRate = 0;
   float turn = yawRate * elapsed;
   Quat about = glm::angleAxis(turn, Vec3(0, 1, 0));
   Pose at{sent.position, about * sent.rotation, about * sent.velocity};
@@ -78,6 +80,10 @@ CharacterPose::Pose CharacterPose::Predict(const Pose& sent, float yawRate, floa
     way = Vec3(v.x * along + v.z * across, v.y * elapsed, v.z * along - v.x * across);
   }
   at.position += way;
+  bool finite = engine::math::IsFinite(at.position) && engine::math::IsFinite(at.velocity) &&
+                std::isfinite(at.rotation.x) && std::isfinite(at.rotation.y) && std::isfinite(at.rotation.z) &&
+                std::isfinite(at.rotation.w);
+  if (!finite) return {sent.position, sent.rotation, Vec3(0)};
   return at;
 }
 

@@ -26,6 +26,8 @@ class CharacterPose {
   static constexpr float kPoseKeepalive = 0.5f;   // seconds between poses that were predictable
   static constexpr float kPoseTolerance = 0.05f;  // units a prediction may be off before a new pose goes
   static constexpr float kTurnTolerance = 2;      // degrees
+  // A prediction carries a pose on for this long at most: a copy that hears nothing stops there.
+  static constexpr float kMaxPredictTime = 2 * kPoseKeepalive;
 
   // Both sides start from where the character stands.
   void Seed(engine::Vec3 position, engine::Quat rotation);
@@ -54,7 +56,8 @@ class CharacterPose {
   engine::Quat rotation() const { return target_.rotation; }
 
   // Where a pose sent `elapsed` seconds ago has gone since, turning at `yawRate` (radians a
-  // second about the vertical) with its velocity turning along.
+  // second about the vertical) with its velocity turning along. `elapsed` counts up to
+  // kMaxPredictTime; a prediction that would leave the finite numbers stays at `sent`, still.
   static Pose Predict(const Pose& sent, float yawRate, float elapsed);
   // The turn between two poses `seconds` apart, in radians a second; 0 when they are too far
   // apart in time to say, or the turn is an about-face.

@@ -20,6 +20,7 @@
 #include "game/items/ItemBackpack.h"
 #include "game/items/ItemData.h"
 #include "game/items/ItemManager.h"
+#include "game/world/LevelBounds.h"
 
 // Sections: creation and the frame; pose synchronisation; movement; attacks and damage;
 // interaction and pickups; saving; spawn requests and chat; registration.
@@ -58,6 +59,7 @@ void CharacterSystem::SetupAwake() {
   Vec3 position = transform().position();
   Quat rotation = transform().rotation();
   pose_.Seed(position, rotation);
+  PoseTakenAt(position, engine::Time::timeAsDouble());
   if (!isClient() || isServer()) {
     syncPosition_ = position;
     syncRotation_ = rotation;
@@ -136,13 +138,44 @@ void CharacterSystem::PushPose() {
   if (send) Cmd<&CharacterSystem::CmdUpdateTransform>(send->position, send->rotation, send->velocity);
 }
 
+const char* CharacterSystem::PoseRefusal(Vec3 position, Quat rotation, Vec3 velocity, double now) const {
+  if (!Finite(position) || !Finite(rotation) || !Finite(velocity)) return "not a finite pose";
+  if (!LevelBounds::Of(world()).Contains(position)) return "outside the level";
+  double length = std::sqrt(double(rotation.x) * rotation.x + double(rotation.y) * rotation.y +
+                            double(rotation.z) * rotation.z + double(rotation.w) * rotation.w);
+  if (!(std::abs(length - 1) <= kRotationSlack)) return "not a rotation";
+  if (!(glm::length(velocity) <= kMaxPoseSpeed)) return "faster than a character moves";
+  double since = std::max(0.0, now - takenTime_);
+  bool recordMove = now <= recordMoveUntil_;
+  if (!recordMove && !(glm::length(position - takenPosition_) <= kMaxPoseSpeed * since + kPoseJumpSlack))
+    return "too far from its last pose";
+  return nullptr;
+}
+
+void CharacterSystem::PoseTakenAt(Vec3 position, double now) {
+  takenPosition_ = position;
+  takenTime_ = now;
+}
+
 void CharacterSystem::CmdUpdateTransform(Vec3 position, Quat rotation, Vec3 velocity) {
+  auto* system = world().GetSystem<engine::net::NetworkSystem>();
+  int sender = system ? system->commandSender() : -1;
   if (!Finite(position) || !Finite(rotation) || !Finite(velocity)) {
     engine::Log::Info("CmdUpdateTransform of " + gameObject().name() + " refused: not a finite pose");
     return;
   }
-  auto* system = world().GetSystem<engine::net::NetworkSystem>();
-  int sender = system ? system->commandSender() : -1;
+  if (FromRemoteClient()) {
+    double now = engine::Time::timeAsDouble();
+    const char* why = PoseRefusal(position, rotation, velocity, now);
+    bool logNow = why && now >= nextPoseRefusalLog_;
+    if (logNow) nextPoseRefusalLog_ = now + kPoseRefusalLogInterval;
+    VANTOR_FAIL_IF(logNow, , "CmdUpdateTransform of " + gameObject().name() + " from connection " +
+                                 std::to_string(sender) + " refused: " + why);
+    if (why) return;  // refused again within the interval: not logged again
+    if (std::abs(glm::dot(rotation, rotation) - 1) > 1e-5f) rotation = glm::normalize(rotation);
+    if (glm::length(position - takenPosition_) > kPoseJumpSlack) recordMoveUntil_ = -1;  // the one jump is spent
+    PoseTakenAt(position, now);
+  }
   // Everyone but the one who sent it: the owner already stands there.
   if (sender >= 0)
     RpcExcept<&CharacterSystem::RpcUpdateTransform>(sender, position, rotation, velocity);
@@ -161,6 +194,7 @@ void CharacterSystem::OnSyncPositionChanged(Vec3 position) {
   syncPosition_ = position;
   // The server moved the character (a respawn): the driver follows, remote copies aim there.
   pose_.Teleport(position, engine::Time::timeAsDouble(), DrivesPose());
+  PoseTakenAt(position, engine::Time::timeAsDouble());
   transform().SetPosition(position);
 }
 
@@ -431,7 +465,10 @@ void CharacterSystem::CmdGetSaveData(const std::string& hasKey) {
                  "CmdGetSaveData refused: the key is not this character's");
   CharacterRecords* records = Records();
   if (!records) return;
-  if (auto data = records->GetDataFromServer(hasKey, *this)) Target<&CharacterSystem::TargetGetData>(*data);
+  if (auto data = records->GetDataFromServer(hasKey, *this)) {
+    Target<&CharacterSystem::TargetGetData>(*data);
+    recordMoveUntil_ = engine::Time::timeAsDouble() + kRecordMoveWindow;
+  }
 }
 
 void CharacterSystem::TargetGetData(const std::string& data) {

@@ -152,6 +152,19 @@ class CharacterSystem : public DamageManager, public ControlledCharacter {
   static constexpr float kMaxOriginDistance = 4;
   // Most directions one shot may carry (a shotgun's pellets).
   static constexpr size_t kMaxShotDirections = 32;
+  // A client's pose is taken only inside the level's bounds (LevelBounds), with a rotation of
+  // length within kRotationSlack of 1 (normalised before it goes on), a velocity of at most
+  // kMaxPoseSpeed units a second (well above a sprint or a long fall), and no further from the
+  // last pose taken than kMaxPoseSpeed times the time since plus kPoseJumpSlack. The server's
+  // teleports (spawn, respawn) set where the next pose is measured from.
+  static constexpr float kMaxPoseSpeed = 100;
+  static constexpr float kPoseJumpSlack = 5;
+  static constexpr float kRotationSlack = 0.1f;
+  // Refused poses are logged at most once per this many seconds per character.
+  static constexpr double kPoseRefusalLogInterval = 1;
+  // After the host answers a record, the owner's client moves its character to the record's
+  // place itself: one jump within this many seconds is taken (inside the bounds still).
+  static constexpr double kRecordMoveWindow = 5;
 
   void OnCreate() override;
   void OnStart() override;
@@ -167,6 +180,10 @@ class CharacterSystem : public DamageManager, public ControlledCharacter {
   // an origin away from the character, too many directions, damage that would heal. Logs why.
   bool RefuseFromClient(const char* command, engine::Vec3 origin, const std::vector<engine::Vec3>& directions,
                         float distance, float dot, int damage = 0);
+  // Why a client's pose cannot be taken, or nullptr when it can.
+  const char* PoseRefusal(engine::Vec3 position, engine::Quat rotation, engine::Vec3 velocity, double now) const;
+  // The server put the character here: the next client pose is measured from it.
+  void PoseTakenAt(engine::Vec3 position, double now);
   engine::Vec3 MotorVelocity() const;
   void SetMotorVelocity(engine::Vec3 velocity);
 
@@ -184,6 +201,11 @@ class CharacterSystem : public DamageManager, public ControlledCharacter {
 
   CharacterPose pose_;
   int posesHeard_ = 0;
+  // Server: the last client pose taken (or teleport), and when; the next refusal line's time.
+  engine::Vec3 takenPosition_{0};
+  double takenTime_ = 0;
+  double nextPoseRefusalLog_ = 0;
+  double recordMoveUntil_ = -1;
 };
 
 }  // namespace game
