@@ -233,23 +233,18 @@ std::string WholenessProblem(const std::string& key, const Record& r) {
 
 // Empty unless `r` takes its position from one save in `history` and something else from
 // another. A bot stands somewhere new at every save while it moves, so a position that the bot
-// has already left names that one save. A picker moves at the save that takes in its item,
-// so a new record of it at the last saved position with another inventory is a mix as well.
-std::string MixProblem(const std::vector<Record>& history, const Record& r, bool picker) {
+// has already left names that one save. (A picker's hand may take an item where it stands, so
+// new items at the last saved position are a pickup; lost or doubled items are checked apart.)
+std::string MixProblem(const std::vector<Record>& history, const Record& r) {
   for (size_t i = 0; i < history.size(); ++i) {
     const Record& s = history[i];
     if (s[kPos] != r[kPos] || s == r) continue;
-    // A save from a place the character had already left, with the rest of a later save. A
-    // picker that takes an item where it stands changes its items at one place: no mix.
     bool leftThere = i + 1 < history.size() && history[i + 1][kPos] != s[kPos];
-    (void)picker;
     if (leftThere)
       return "a mix: its position is one save's, the rest is not\nrecord: " + Describe(r) + "\nsave:   " + Describe(s);
   }
   return "";
 }
-
-bool IsPicker(const Record& r) { return r[kName] && r[kName]->rfind("Picker", 0) == 0; }
 
 // The distinct records one key went through in one life of the server, in order.
 struct History {
@@ -432,7 +427,7 @@ TEST_F(CrashRun, RecordsAreWholeAndItemsNeitherLostNorDoubledAcrossServerKills) 
         if (history.empty() || history.back() != record) {
           std::vector<Record> earlier = history;
           if (before.count(key)) earlier.insert(earlier.begin(), before.at(key));
-          ASSERT_EQ(MixProblem(earlier, record, IsPicker(record)), "") << round << "read while the server runs";
+          ASSERT_EQ(MixProblem(earlier, record), "") << round << "read while the server runs";
         }
         seen[key].Add(record);
         if (seen[key].seen.size() > (playStart.count(key) ? playStart.at(key) : 0)) changedBy.insert(*record[kName]);
@@ -515,7 +510,7 @@ TEST_F(CrashRun, RecordsAreWholeAndItemsNeitherLostNorDoubledAcrossServerKills) 
       auto found = std::find(states.seen.begin(), states.seen.end(), record);
       if (found == states.seen.end()) {
         ++unreadSaves;  // a save that landed after the last read, just before the kill
-        EXPECT_EQ(MixProblem(states.seen, record, IsPicker(record)), "");
+        EXPECT_EQ(MixProblem(states.seen, record), "");
         if (!states.seen.empty()) {
           EXPECT_GE(ItemCount(*record[kItem]), ItemCount(*states.seen.back()[kItem])) << "items lost from the record";
         }
