@@ -334,8 +334,10 @@ bool NetworkSystem::AllowCommand(Connection& from, const NetMethod& method) {
   }
   if (limits_.floodFactor > 0 && b.inWindow >= floodCount && b.floodedWindows + 1 >= limits_.floodSeconds) {
     stats_.closedForFlood++;
-    world_.log().WriteError("Connection " + std::to_string(from.id) + " disconnected: it floods " + rate.family +
-                            " commands at " + std::to_string(b.inWindow) + " a second");
+    world_.log().WriteError("Connection " + std::to_string(from.id) + " disconnected: it sent " + rate.family +
+                            " commands at over " + std::to_string(int(floodCount)) + " a second for " +
+                            std::to_string(limits_.floodSeconds) + " s (its rate is " +
+                            std::to_string(int(rate.perSecond)) + ")");
     Close(from.id, false);
   }
   return false;
