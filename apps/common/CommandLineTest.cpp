@@ -180,7 +180,7 @@ const std::vector<Program>& Programs() {
        {"--level", "--port", "--max-players", "--name", "--matchmaker", "--data", "--assets", "--tick-rate",
         "--send-rate"}},
       {support::kBotProgram,
-       {"--connect", "--match", "--matchmaker", "--name", "--seconds", "--wander", "--pickup", "--data", "--assets"}},
+       {"--connect", "--match", "--matchmaker", "--name", "--seconds", "--wander", "--chat", "--pickup", "--data", "--assets"}},
       {support::kMatchmakerProgram,
        {"--port", "--relay-port", "--public-address", "--bind", "--expiry-seconds", "--relay-idle-seconds",
         "--max-matches", "--max-allocations"}},
