@@ -10,11 +10,12 @@ namespace engine::net {
 // should declare the same numbers.
 struct CommandRate {
   const char* family = "command";
-  float perSecond = 60;
-  float burst = 120;
+  float perSecond = 100;
+  float burst = 200;
 };
-// Commands that declare no family: generous, for fire, interaction and trades.
-inline constexpr CommandRate kDefaultCommandRate{"command", 60, 120};
+// Commands that declare no family: generous, since one shot is several commands (the attack, its
+// animation, its damage) and a trade moves items one command each.
+inline constexpr CommandRate kDefaultCommandRate{"command", 100, 200};
 template <auto Method>
 inline constexpr CommandRate kRateOf = kDefaultCommandRate;
 

@@ -88,7 +88,7 @@ TEST(CommandRates, AFloodRunsAtItsRateAndTheFlooderIsDisconnectedWhileOthersPlay
   int flooder = net.net(1).connectionId();
   NetProbe* target = net.net(0).PlayerOf(flooder)->GetComponent<NetProbe>();
   int ranBefore = target->commands;
-  // 10,000 commands in five seconds: 2,000 a second against the default 60 (burst 120).
+  // 10,000 commands in five seconds: 2,000 a second against the default 100 (burst 200).
   int rounds = 0;
   for (int sent = 0; sent < 10000 && net.net(1).clientActive(); ++rounds) {
     net.devices().Step();
@@ -100,7 +100,7 @@ TEST(CommandRates, AFloodRunsAtItsRateAndTheFlooderIsDisconnectedWhileOthersPlay
   EXPECT_FALSE(Has(net.net(0).Connections(), flooder)) << "a connection that keeps flooding is cut off";
   EXPECT_EQ(net.net(0).stats().closedForFlood, 1u);
   int ran = target->commands - ranBefore;
-  EXPECT_LE(ran, 120 + 60 * (rounds / 60 + 1)) << "the burst, then the rate";
+  EXPECT_LE(ran, 200 + 100 * (rounds / 60 + 1)) << "the burst, then the rate";
   EXPECT_GT(net.net(0).stats().commandsOverRate, 1000u) << "most of the flood was dropped";
   // At most one line a second about the drops, not one per command.
   EXPECT_LE(net[0].log().Count("commands dropped over their rate"), 6u) << rounds;
