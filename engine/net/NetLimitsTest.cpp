@@ -86,12 +86,14 @@ TEST(CommandRates, AFloodRunsAtItsRateAndTheFlooderIsDisconnectedWhileOthersPlay
   NetDevices net({3, false});
   ASSERT_TRUE(net.HostAndJoinAll()) << net.devices().Logs();
   int flooder = net.net(1).connectionId();
-  NetProbe* target = net.net(0).PlayerOf(flooder)->GetComponent<NetProbe>();
-  int ranBefore = target->commands;
+  engine::Ref<GameObject> targetObject = net.net(0).PlayerOf(flooder);  // goes with the flooder
+  NetProbe* target = targetObject->GetComponent<NetProbe>();
+  int ranBefore = target->commands, ran = 0;
   // 10,000 commands in five seconds: 2,000 a second against the default 100 (burst 200).
   int rounds = 0;
   for (int sent = 0; sent < 10000 && net.net(1).clientActive(); ++rounds) {
     net.devices().Step();
+    if (targetObject) ran = target->commands - ranBefore;
     World::Scope scope(net[1]);
     if (NetProbe* mine = Local(net, 1))
       for (int i = 0; i < 34 && sent < 10000; ++i, ++sent) mine->Cmd<&NetProbe::CmdHit>(0);
@@ -99,7 +101,6 @@ TEST(CommandRates, AFloodRunsAtItsRateAndTheFlooderIsDisconnectedWhileOthersPlay
   net.devices().Step(10);
   EXPECT_FALSE(Has(net.net(0).Connections(), flooder)) << "a connection that keeps flooding is cut off";
   EXPECT_EQ(net.net(0).stats().closedForFlood, 1u);
-  int ran = target->commands - ranBefore;
   EXPECT_LE(ran, 200 + 100 * (rounds / 60 + 1)) << "the burst, then the rate";
   EXPECT_GT(net.net(0).stats().commandsOverRate, 1000u) << "most of the flood was dropped";
   // At most one line a second about the drops, not one per command.
