@@ -154,6 +154,7 @@ int main(int argc, char** argv) {
   long seconds = 10;
   bool wander = false, pickup = false, reconnect = false;
   double saveEvery = 0;
+  long chat = 0;
   apps::CommandLine cli("vantor-bot", "(--connect HOST:PORT | --match NAME --matchmaker URL) [flags]",
                         "A headless client for end-to-end and load tests: joins a game, plays for a while and\n"
                         "prints one JSON line of what it saw.");
@@ -164,6 +165,7 @@ int main(int argc, char** argv) {
       .Default("the name the device's settings keep");
   cli.Number("--seconds", "S", seconds, 1, 24 * 3600, "how long it plays");
   cli.Switch("--wander", wander, "walk about through a player's controls, standing still for the last two seconds");
+  cli.Number("--chat", "N", chat, 0, 100000, "send N chat lines a second once it has a character (a load test)");
   cli.Switch("--pickup", pickup, "walk to the nearest item, pick it up and step back");
   cli.Switch("--reconnect", reconnect, "join again a second after the game drops, for as long as it plays");
   cli.Decimal("--save-every", "S", saveEvery, 0.05, 3600, "save its character every S seconds")
@@ -227,6 +229,8 @@ int main(int argc, char** argv) {
   // The run is timed by the clock on the wall, not by frames: on a busy machine frames come late,
   // and bots that stand still for their last two seconds must do so at the same moments.
   long frames = 0;
+  long chatSent = 0;
+  float chatSince = -1;  // when its character was first there
   const auto started = std::chrono::steady_clock::now();
   auto elapsed = [&] { return std::chrono::duration<float>(std::chrono::steady_clock::now() - started).count(); };
   apps::RunAtFixedRate(world, kRate, [&] {
@@ -268,6 +272,11 @@ int main(int argc, char** argv) {
       if (game::PlayerManager* manager = game::Vantor::playerManager(); manager && cli.Given("--save-every"))
         manager->SaveInterval = float(saveEvery);
       pilot.Frame(elapsed(), float(seconds) - 2.f);
+      if (game::CharacterSystem* self = chat > 0 ? OwnCharacter() : nullptr) {
+        if (chatSince < 0) chatSince = elapsed();
+        for (long owed = long((elapsed() - chatSince) * float(chat)); chatSent < owed; ++chatSent)
+          self->Cmd<&game::CharacterSystem::CmdSendMessage>("bot line " + std::to_string(chatSent));
+      }
     }
     ++frames;
     return elapsed() < float(seconds);
@@ -299,6 +308,7 @@ int main(int argc, char** argv) {
     seen["others"] = others;
     seen["travelled"] = pilot.travelled();
     seen["reconnects"] = reconnects;
+    if (chat > 0) seen["chatSent"] = chatSent;
   }
   std::printf("%s\n", seen.dump().c_str());
   std::fflush(stdout);

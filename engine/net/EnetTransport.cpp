@@ -72,7 +72,10 @@ class EnetTransport : public Transport {
         case ENET_EVENT_TYPE_CONNECT: {
           int id = server_ ? nextPeer_++ : 0;
           Bind(e.peer, id);
-          enet_peer_timeout(e.peer, 0, 3000, 6000);
+          if (server_)
+            ApplyTimeout(e.peer);
+          else
+            enet_peer_timeout(e.peer, 0, 3000, 6000);
           events.push_back({TransportEvent::Kind::Connected, id, Channel::Reliable, {}});
           break;
         }
@@ -116,6 +119,30 @@ class EnetTransport : public Transport {
     if (host_) enet_host_flush(host_);
   }
 
+  void Drop(int peer) override {
+    auto it = peers_.find(peer);
+    if (it == peers_.end()) return;
+    it->second->data = nullptr;
+    enet_peer_disconnect_now(it->second, 0);  // frees what waits for it
+    peers_.erase(it);
+  }
+
+  size_t QueuedBytes(int peer) const override {
+    auto it = peers_.find(peer);
+    if (it == peers_.end()) return 0;
+    ENetPeer* p = it->second;
+    size_t bytes = p->reliableDataInTransit;
+    for (ENetListIterator i = enet_list_begin(&p->outgoingCommands); i != enet_list_end(&p->outgoingCommands);
+         i = enet_list_next(i))
+      bytes += reinterpret_cast<ENetOutgoingCommand*>(i)->fragmentLength;
+    return bytes;
+  }
+
+  void SetPeerTimeout(int milliseconds) override {
+    timeoutMs_ = std::max(100, milliseconds);
+    for (auto& [id, peer] : peers_) ApplyTimeout(peer);
+  }
+
   void Shutdown() override {
     if (!host_) return;
     for (auto& [id, peer] : peers_) {
@@ -151,11 +178,16 @@ class EnetTransport : public Transport {
     peers_[id] = peer;
     peer->data = reinterpret_cast<void*>(intptr_t(id) + 1);  // 0 means "not ours"
   }
+  // A server gives up on a silent client after timeoutMs_ (at most), half of it at least.
+  void ApplyTimeout(ENetPeer* peer) const {
+    enet_peer_timeout(peer, 0, enet_uint32(timeoutMs_ / 2), enet_uint32(timeoutMs_));
+  }
   static int IdOf(ENetPeer* peer) { return peer->data ? int(reinterpret_cast<intptr_t>(peer->data) - 1) : -1; }
 
   ENetHost* host_ = nullptr;
   bool server_ = false;
   int nextPeer_ = 1;
+  int timeoutMs_ = 6000;
   std::map<int, ENetPeer*> peers_;
 };
 

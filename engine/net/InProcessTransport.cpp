@@ -17,8 +17,10 @@ struct Pipe;
 struct Endpoint {
   std::mutex mutex;
   std::deque<TransportEvent> inbox;
+  size_t bytes = 0;  // data waiting in the inbox, as a socket's receive buffer would hold it
   void Push(TransportEvent e) {
     std::lock_guard lock(mutex);
+    bytes += e.data.size();
     inbox.push_back(std::move(e));
   }
 };
@@ -105,6 +107,7 @@ class InProcessTransport : public Transport {
 
   void Poll(std::vector<TransportEvent>& events) override {
     std::lock_guard lock(endpoint_->mutex);
+    endpoint_->bytes = 0;
     while (!endpoint_->inbox.empty()) {
       events.push_back(std::move(endpoint_->inbox.front()));
       endpoint_->inbox.pop_front();
@@ -159,6 +162,21 @@ class InProcessTransport : public Transport {
     server_.reset();
     std::lock_guard lock(endpoint_->mutex);
     endpoint_->inbox.clear();
+    endpoint_->bytes = 0;
+  }
+
+  // What a client has not read yet of what this server sent it.
+  size_t QueuedBytes(int peer) const override {
+    if (!listener_) return 0;
+    std::shared_ptr<Endpoint> client;
+    {
+      std::lock_guard lock(Registry::Instance().mutex);
+      auto it = listener_->clients.find(peer);
+      if (it != listener_->clients.end()) client = it->second.lock();
+    }
+    if (!client) return 0;
+    std::lock_guard lock(client->mutex);
+    return client->bytes;
   }
 
   uint16_t boundPort() const override { return port_; }

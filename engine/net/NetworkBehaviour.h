@@ -28,8 +28,14 @@
 // says otherwise beside the call, after the class:
 //   template <> inline constexpr engine::net::Delivery engine::net::kDeliveryOf<&Car::RpcSpeed> =
 //       engine::net::Delivery::Latest;
+//
+// A server runs a client's commands at most as often as their family allows (a token bucket
+// per connection and family, see CommandRate); a command says which family it is in beside it
+// in the same way, and one that says nothing is in the shared "command" family:
+//   template <> inline constexpr engine::net::CommandRate engine::net::kRateOf<&Car::CmdHonk> = {"horn", 2, 4};
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -37,6 +43,7 @@
 
 #include "engine/content/ComponentRegistry.h"
 #include "engine/core/Component.h"
+#include "engine/net/CommandRate.h"
 #include "engine/net/NetCodec.h"
 #include "engine/net/Wire.h"
 
@@ -66,6 +73,7 @@ struct NetMethod {
   std::string className;
   NetMethodKind kind = NetMethodKind::Command;
   bool coalesce = false;  // Delivery::Latest: only the newest call per send interval matters
+  CommandRate rate;       // commands: how often a client may send it (kRateOf)
   // Reads the arguments and calls; false when they are malformed or the component is of
   // another class (nothing was called).
   std::function<bool(Component&, NetReader&)> invoke;
@@ -76,6 +84,7 @@ class NetMethods {
   static NetMethods& Instance();
   const NetMethod* Find(uint32_t id) const;
   const NetMethod& Add(NetMethod method);
+  const std::vector<std::unique_ptr<NetMethod>>& all() const { return methods_; }
 
  private:
   std::vector<std::unique_ptr<NetMethod>> methods_;
@@ -335,6 +344,7 @@ ClassBuilder<T>& ClassBuilder<T>::AddNetMethod(std::string name, int kind) {
   method.id = net::detail::HashName(method.className + "." + method.name);
   method.kind = net::NetMethodKind(kind);
   method.coalesce = latest;
+  method.rate = net::kRateOf<Method>;
   method.invoke = [](Component& c, net::NetReader& r) {
     C* self = dynamic_cast<C*>(&c);
     if (!self) return false;

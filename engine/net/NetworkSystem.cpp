@@ -1,15 +1,18 @@
 // NetworkSystem: connections, spawning, deltas, commands and calls.
 //
-// Sections: set-up · starting and stopping · receiving · server messages · client messages ·
-// spawning · sending · behaviours and identities.
+// Sections: set-up · starting and stopping · limits · receiving · server messages ·
+// client messages · spawning · sending · behaviours and identities.
 #include "engine/net/NetworkSystem.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <limits>
 
 #include "engine/content/Assets.h"
 #include "engine/net/NetworkBehaviour.h"
 #include "engine/net/NetworkIdentity.h"
+#include "engine/settings/SettingsStore.h"
 
 namespace engine::net {
 
@@ -74,12 +77,14 @@ uint32_t NetIdOf(const GameObject* object) {
 
 bool NetworkSystem::StartServer(uint16_t port, int maxConnections, bool listen, std::string& error) {
   if (serverActive_ || clientActive_) return error = "a game is already running on this device", false;
+  ReadLimits();
   if (listen) {
     transport_ = MakeTransport();
     if (!transport_->Listen(port, std::max(1, maxConnections), error)) {
       transport_.reset();
       return false;
     }
+    transport_->SetPeerTimeout(int(limits_.peerTimeout * 1000));
   }
   maxConnections_ = std::max(0, maxConnections);
   serverActive_ = true;
@@ -256,6 +261,118 @@ void NetworkSystem::SpawnSceneObjects() {
       Spawn(*o);
 }
 
+// --- limits -------------------------------------------------------------------------------------
+
+namespace {
+// A number stored as a float or an int; the fallback when absent or not a number.
+float SettingNumber(SettingsStore* store, const std::string& key, float fallback) {
+  if (!store) return fallback;
+  float f = store->GetFloat(key, std::numeric_limits<float>::quiet_NaN());
+  if (std::isfinite(f)) return f;
+  int i = store->GetInt(key, INT_MIN);
+  return i == INT_MIN ? fallback : float(i);
+}
+}  // namespace
+
+void NetworkSystem::ReadLimits() {
+  NetLimits defaults;
+  SettingsStore* store = world_.settings();
+  limits_ = defaults;
+  float queue = SettingNumber(store, "net_queue_limit", float(defaults.queueLimit));
+  // Below two of the biggest messages nothing large could ever be sent.
+  limits_.queueLimit = size_t(std::max(queue, float(2 * kMaxReliableMessage)));
+  limits_.helloTimeout = std::max(0.f, SettingNumber(store, "net_hello_timeout", defaults.helloTimeout));
+  limits_.peerTimeout = std::max(0.2f, SettingNumber(store, "net_peer_timeout", defaults.peerTimeout));
+  limits_.floodFactor = std::max(0.f, SettingNumber(store, "net_flood_factor", defaults.floodFactor));
+  limits_.floodSeconds = std::max(1, int(SettingNumber(store, "net_flood_seconds", float(defaults.floodSeconds))));
+  for (const auto& method : NetMethods::Instance().all()) {
+    if (method->kind != NetMethodKind::Command) continue;
+    std::string family = method->rate.family;
+    if (limits_.rates.count(family)) continue;
+    CommandRate rate = method->rate;
+    float perSecond = SettingNumber(store, "net_rate_" + family, rate.perSecond);
+    float burst = SettingNumber(store, "net_burst_" + family, rate.burst);
+    if (perSecond > 0) rate.perSecond = perSecond;
+    if (burst >= 1) rate.burst = burst;
+    limits_.rates[family] = rate;
+  }
+}
+
+bool NetworkSystem::AllowCommand(Connection& from, const NetMethod& method) {
+  double now = world_.clock().unscaledTime;
+  auto known = limits_.rates.find(method.rate.family);
+  const CommandRate rate = known != limits_.rates.end() ? known->second : method.rate;
+  auto [it, fresh] = from.buckets.try_emplace(rate.family);
+  Bucket& b = it->second;
+  if (fresh) {
+    b.tokens = rate.burst;
+    b.refilled = b.windowStart = now;
+  }
+  b.tokens = std::min(rate.burst, b.tokens + float(now - b.refilled) * rate.perSecond);
+  b.refilled = now;
+  // Flooding is counted per second: a second at floodFactor times the rate, then the next...
+  float floodCount = limits_.floodFactor * rate.perSecond;
+  if (now - b.windowStart >= 1.0) {
+    bool flooded = now - b.windowStart < 2.0 && b.inWindow >= floodCount;
+    b.floodedWindows = flooded ? b.floodedWindows + 1 : 0;
+    b.windowStart = now;
+    b.inWindow = 0;
+  }
+  ++b.inWindow;
+  if (b.tokens >= 1) {
+    b.tokens -= 1;
+    return true;
+  }
+  stats_.commandsOverRate++;
+  ++from.droppedSinceLog;
+  if (now - from.lastDropLog >= 1.0) {  // one line a second: the log must not become the flood
+    world_.log().Write("Connection " + std::to_string(from.id) + ": " + std::to_string(from.droppedSinceLog) +
+                       " commands dropped over their rate (" + method.name + ", family " + rate.family + ": " +
+                       std::to_string(int(rate.perSecond)) + " a second)");
+    from.lastDropLog = now;
+    from.droppedSinceLog = 0;
+  }
+  if (limits_.floodFactor > 0 && b.inWindow >= floodCount && b.floodedWindows + 1 >= limits_.floodSeconds) {
+    stats_.closedForFlood++;
+    world_.log().WriteError("Connection " + std::to_string(from.id) + " disconnected: it sent " + rate.family +
+                            " commands at over " + std::to_string(int(floodCount)) + " a second for " +
+                            std::to_string(limits_.floodSeconds) + " s (its rate is " +
+                            std::to_string(int(rate.perSecond)) + ")");
+    Close(from.id, false);
+  }
+  return false;
+}
+
+size_t NetworkSystem::QueuedBytes(int connection) const {
+  auto it = connections_.find(connection);
+  if (it == connections_.end() || it->second->local) return 0;
+  return it->second->reliable.size() + (transport_ ? transport_->QueuedBytes(connection) : 0);
+}
+
+void NetworkSystem::CloseStalled() {
+  double now = world_.clock().unscaledTime;
+  std::vector<std::pair<int, std::string>> closing;
+  for (auto& [id, c] : connections_) {
+    if (c->local) continue;
+    if (c->overQueue) {
+      stats_.closedForQueue++;
+      closing.emplace_back(id, "it cannot keep up: over " + std::to_string(limits_.queueLimit) +
+                                   " bytes wait to be sent to it");
+    } else if (!c->helloDone) {
+      if (serverSceneLoading_) c->helloSince = now;  // it cannot get on while the server loads
+      if (limits_.helloTimeout > 0 && now - c->helloSince > limits_.helloTimeout) {
+        stats_.closedForHello++;
+        closing.emplace_back(id, c->ready ? "ready but no player after " + std::to_string(int(limits_.helloTimeout)) + " s"
+                                          : "not ready after " + std::to_string(int(limits_.helloTimeout)) + " s");
+      }
+    }
+  }
+  for (auto& [id, why] : closing) {
+    world_.log().WriteError("Connection " + std::to_string(id) + " closed: " + why);
+    Close(id, false);
+  }
+}
+
 // --- receiving ----------------------------------------------------------------------------------
 
 void NetworkSystem::FrameBegin() {
@@ -289,13 +406,23 @@ void NetworkSystem::CloseMalformed(int peer, const std::string& why) {
   }
 }
 
-void NetworkSystem::Disconnect(int connection) {
+void NetworkSystem::Disconnect(int connection) { Close(connection, true); }
+
+void NetworkSystem::Close(int connection, bool flush) {
   Connection* c = Find(connection);
   if (!c || c->local) return;
-  FlushConnection(*c);  // what was said to it still leaves, then the goodbye
-  if (transport_) {
-    transport_->FlushSends();
-    transport_->Disconnect(connection);
+  if (flush) {
+    FlushConnection(*c);  // what was said to it still leaves, then the goodbye
+    if (transport_) {
+      transport_->FlushSends();
+      transport_->Disconnect(connection);
+    }
+  } else {
+    // A connection that floods or stalls gets nothing more of what waits for it.
+    (void)c->reliable.Take();
+    (void)c->unreliable.Take();
+    c->coalesced.clear();
+    if (transport_) transport_->Drop(connection);
   }
   // Its objects go with it, here and on every other client.
   std::vector<GameObject*> owned;
@@ -318,6 +445,7 @@ void NetworkSystem::HandleServerEvent(TransportEvent& e) {
       }
       auto c = std::make_unique<Connection>();
       c->id = e.peer;
+      c->helloSince = world_.clock().unscaledTime;
       Connection& added = *c;
       connections_[e.peer] = std::move(c);
       NetWriter welcome;
@@ -395,6 +523,7 @@ bool NetworkSystem::HandleServerMessage(Connection& from, NetReader& r) {
       std::string scene = r.ReadText();
       uint32_t load = r.ReadUint();
       if (!r.ok() || !r.AtEnd()) return false;
+      from.helloSince = world_.clock().unscaledTime;
       // Ready for a scene we have left, or for an earlier load of this one: it waits for the new one.
       if (scene != serverScene_ || load != sceneLoads_ || serverSceneLoading_) return true;
       if (events_)
@@ -405,6 +534,7 @@ bool NetworkSystem::HandleServerMessage(Connection& from, NetReader& r) {
     }
     case MessageType::AddPlayer: {
       if (!r.AtEnd()) return false;
+      from.helloSince = world_.clock().unscaledTime;
       if (!from.ready || from.player) return true;  // one player per connection, once ready
       if (events_) events_->OnServerAddPlayer(from.id);
       return true;
@@ -417,6 +547,7 @@ bool NetworkSystem::HandleServerMessage(Connection& from, NetReader& r) {
       if (!r.ok() || !r.AtEnd()) return false;
       const NetMethod* method = NetMethods::Instance().Find(methodId);
       if (!method || method->kind != NetMethodKind::Command) return false;
+      if (!AllowCommand(from, *method)) return true;  // over its rate: dropped (or `from` is closed)
       NetworkIdentity* identity = FindLocalObject(netId);
       if (!identity) return true;  // the object is gone; the command came too late
       if (identity->owner_ != from.id) {
@@ -748,6 +879,7 @@ bool NetworkSystem::ReplacePlayerForConnection(int connection, GameObject& objec
     if (auto* oldIdentity = old->GetComponent<NetworkIdentity>()) oldIdentity->isLocalPlayer_ = false;
   Ref<GameObject> previous = c->player;
   c->player = &object;
+  c->helloDone = true;
   if (!identity->spawned()) {
     if (!Spawn(object, connection)) {
       c->player = previous;
@@ -835,9 +967,14 @@ void NetworkSystem::ClientAddPlayer() {
 // --- sending ------------------------------------------------------------------------------------
 
 void NetworkSystem::Queue(Connection& c, const NetWriter& message, Channel channel) {
-  if (c.local) return;
+  if (c.local || c.overQueue) return;
   if (message.size() > kMaxReliableMessage) {
     world_.log().WriteError("A message of " + std::to_string(message.size()) + " bytes is too large to send");
+    return;
+  }
+  if (channel == Channel::Reliable && c.reliable.size() + message.size() > limits_.queueLimit) {
+    c.overQueue = true;  // closed at the end of the frame
+    (void)c.reliable.Take();
     return;
   }
   (channel == Channel::Reliable ? c.reliable : c.unreliable).WriteBlock(message);
@@ -889,6 +1026,7 @@ void NetworkSystem::FlushConnection(Connection& c) {
   c.coalesced.clear();
   if (c.unreliable.size())
     SendRuns(*transport_, c.id, Channel::Unreliable, c.unreliable.Take(), kMaxUnreliablePacket, stats_);
+  if (!c.local && transport_->QueuedBytes(c.id) > limits_.queueLimit) c.overQueue = true;
 }
 
 void NetworkSystem::SendDeltas() {
@@ -937,6 +1075,7 @@ void NetworkSystem::FrameEnd() {
     }
   }
   CheckServerLoad();
+  if (serverActive_) CloseStalled();
   if (!serverActive_ && !clientActive_) return;
   sinceSend_ += dt;
   if (sinceSend_ + 1e-6f < sendInterval_) return;

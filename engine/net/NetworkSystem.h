@@ -32,6 +32,7 @@
 
 #include "engine/content/FieldCodec.h"
 #include "engine/core/World.h"
+#include "engine/net/CommandRate.h"
 #include "engine/net/Transport.h"
 #include "engine/net/Wire.h"
 
@@ -57,6 +58,25 @@ inline constexpr float kMaxSpawnCoordinate = 1e6f;
 // finite rotation of about unit length (the server sends it normalised).
 bool SpawnPoseIsSane(Vec3 position, Quat rotation);
 
+// What a server allows each connection. StartServer reads them from the device's settings store
+// (the key beside each, a number), so a server's owner tunes them without a build.
+struct NetLimits {
+  // Reliable bytes waiting for one connection (ours and the transport's) before it is dropped:
+  // a client that cannot keep up is cut off, not buffered for ever.
+  size_t queueLimit = 4 * 1024 * 1024;  // net_queue_limit (bytes)
+  // Seconds a connection may take from its connect, or from its last step of the hello
+  // (ready, then a player), to having a player; 0 never closes one.
+  float helloTimeout = 10;              // net_hello_timeout
+  // Seconds of silence after which a client that vanished without a goodbye is gone.
+  float peerTimeout = 2;                // net_peer_timeout
+  // A connection sending a family's commands at floodFactor times its rate for floodSeconds
+  // seconds in a row is disconnected (below that its extra commands are only dropped).
+  float floodFactor = 10;               // net_flood_factor
+  int floodSeconds = 3;                 // net_flood_seconds
+  // Per command family (CommandRate): net_rate_<family>, net_burst_<family>.
+  std::map<std::string, CommandRate> rates;
+};
+
 // What a server or client tells the game about (the network manager implements it).
 class NetworkEvents {
  public:
@@ -79,6 +99,7 @@ class NetworkSystem : public WorldSystem {
   struct Stats {
     uint64_t packetsSent = 0, bytesSent = 0, packetsReceived = 0, bytesReceived = 0;
     uint64_t droppedCommands = 0, closedForMalformed = 0;
+    uint64_t commandsOverRate = 0, closedForFlood = 0, closedForQueue = 0, closedForHello = 0;
   };
 
   explicit NetworkSystem(World& world);
@@ -158,6 +179,11 @@ class NetworkSystem : public WorldSystem {
   // Sends a raw datagram from the transport's socket every `interval` seconds (relay keepalive).
   void SetKeepalive(std::string address, uint16_t port, std::vector<uint8_t> datagram, float interval);
 
+  // The limits this server started with (see NetLimits).
+  const NetLimits& limits() const { return limits_; }
+  // Reliable bytes waiting for a connection: queued here and not yet taken in by the transport.
+  size_t QueuedBytes(int connection) const;
+
   const Stats& stats() const { return stats_; }
   void ResetStats() { stats_ = {}; }
 
@@ -166,11 +192,25 @@ class NetworkSystem : public WorldSystem {
   void FrameEnd() override;
 
  private:
+  // A connection's allowance of one command family.
+  struct Bucket {
+    float tokens = 0;
+    double refilled = 0;      // when tokens were last topped up
+    double windowStart = 0;   // the current second of the flood count
+    int inWindow = 0;         // commands that arrived in it
+    int floodedWindows = 0;   // seconds in a row at the flood rate
+  };
   struct Connection {
     int id = 0;
     bool local = false;
     bool ready = false;
     int foreignCommands = 0;
+    std::map<std::string, Bucket> buckets;  // by command family
+    double lastDropLog = -1e9;
+    int droppedSinceLog = 0;
+    double helloSince = 0;     // its connect, or its last step of the hello
+    bool helloDone = false;    // it has had a player
+    bool overQueue = false;    // over the queue limit: closed at the end of the frame
     Ref<GameObject> player;
     NetWriter reliable;
     NetWriter unreliable;
@@ -197,6 +237,12 @@ class NetworkSystem : public WorldSystem {
   void BecomeLocalPlayer(NetworkIdentity& identity);
   void ClientDestroyAll();
   void CloseMalformed(int peer, const std::string& why);
+  void ReadLimits();
+  // The command may run now under its family's limit; false drops it (and may close `from`).
+  bool AllowCommand(Connection& from, const NetMethod& method);
+  // Closes connections over the queue limit and those whose hello takes too long.
+  void CloseStalled();
+  void Close(int connection, bool flush);
   Connection* Find(int connection);
   uint32_t NextNetId() { return nextNetId_++; }
 
@@ -241,6 +287,7 @@ class NetworkSystem : public WorldSystem {
   };
   std::optional<Keepalive> keepalive_;
   Stats stats_;
+  NetLimits limits_;
   int commandSender_ = -1;
 };
 

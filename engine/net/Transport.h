@@ -2,6 +2,7 @@
 // Transports carry packets between a server and its clients: ENet over UDP for real games,
 // and an in-process one for tests, several devices in one process. A transport knows nothing
 // of messages; the network system batches a tick's messages into one packet per channel.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,6 +33,14 @@ class Transport {
   // Puts what Send queued on the wire now.
   virtual void FlushSends() {}
   virtual void Disconnect(int peer) = 0;
+  // Closes at once, dropping whatever still waits to be sent to the peer (a peer that cannot
+  // keep up); the peer hears a goodbye if it is still there.
+  virtual void Drop(int peer) { Disconnect(peer); }
+  // Bytes handed to Send for the peer that it has not yet taken in (sent and not acknowledged,
+  // or still waiting to go); 0 when the transport cannot tell.
+  virtual size_t QueuedBytes(int /*peer*/) const { return 0; }
+  // A peer that answers nothing for this long is taken for gone (a Disconnected event follows).
+  virtual void SetPeerTimeout(int /*milliseconds*/) {}
   virtual void Shutdown() = 0;
   // The UDP port actually bound (a Listen on port 0 picks one); 0 when not listening.
   virtual uint16_t boundPort() const = 0;

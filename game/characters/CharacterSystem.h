@@ -215,3 +215,23 @@ class CharacterSystem : public DamageManager, public ControlledCharacter {
 template <>
 inline constexpr engine::net::Delivery engine::net::kDeliveryOf<&game::CharacterSystem::RpcUpdateTransform> =
     engine::net::Delivery::Latest;
+
+// How often a client may send each command family (settings net_rate_<family>, net_burst_<family>).
+// Chat is relayed to everyone; each save or record request is a synchronous commit or read of the
+// host's store (a save every 5 s, the record once per character); a pose comes at most 30 times a
+// second, and twice that leaves headroom for a late frame's catch-up.
+namespace game {
+inline constexpr engine::net::CommandRate kChatRate{"chat", 3, 10};
+inline constexpr engine::net::CommandRate kSaveRate{"save", 2, 10};
+inline constexpr engine::net::CommandRate kPoseRate{"pose", 60, 60};
+}  // namespace game
+template <>
+inline constexpr engine::net::CommandRate engine::net::kRateOf<&game::CharacterSystem::CmdSendMessage> = game::kChatRate;
+template <>
+inline constexpr engine::net::CommandRate engine::net::kRateOf<&game::CharacterSystem::CmdSaveCharacterData> =
+    game::kSaveRate;
+template <>
+inline constexpr engine::net::CommandRate engine::net::kRateOf<&game::CharacterSystem::CmdGetSaveData> = game::kSaveRate;
+template <>
+inline constexpr engine::net::CommandRate engine::net::kRateOf<&game::CharacterSystem::CmdUpdateTransform> =
+    game::kPoseRate;

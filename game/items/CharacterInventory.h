@@ -198,3 +198,8 @@ class CharacterInventory : public engine::net::NetworkBehaviour {
 };
 
 }  // namespace game
+
+// Drops spawn world objects: a client may drop ten a second, thirty at once (settings
+// net_rate_drop, net_burst_drop).
+template <>
+inline constexpr engine::net::CommandRate engine::net::kRateOf<&game::CharacterInventory::CmdDropitem> = {"drop", 10, 30};

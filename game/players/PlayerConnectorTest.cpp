@@ -618,4 +618,69 @@ TEST(PlayerTemplates, LoadWithTheirBodyPartsHandAndDeadBodies) {
   }
 }
 
+// --- floods --------------------------------------------------------------------------------------
+
+TEST(Floods, AChatFloodIsCutToItsRateAndTheOthersPlayOn) {
+  Players p;
+  p.Join(2);
+  ASSERT_TRUE(p.game.StepUntil([&] { return p.EveryoneHasACharacter(); }, 600)) << p.game.Logs();
+  int flooder = p.game.net(1).connectionId();
+  int other = p.game.net(2).connectionId();
+  const std::string line(200, 'x');
+  uint64_t heardBefore = p.game.net(2).stats().bytesReceived;
+  size_t mostQueued = 0;
+  // 10,000 lines in five seconds.
+  for (int sent = 0, frame = 0; frame < 300; ++frame) {
+    p.game.On(1, [&] {
+      if (CharacterSystem* mine = p.Mine(1))
+        for (int i = 0; i < 34 && sent < 10000; ++i, ++sent) mine->Cmd<&CharacterSystem::CmdSendMessage>(line);
+    });
+    p.game.devices().Step();
+    for (int c : p.game.net(0).Connections()) mostQueued = std::max(mostQueued, p.game.net(0).QueuedBytes(c));
+  }
+  uint64_t heard = p.game.net(2).stats().bytesReceived - heardBefore;
+  // Without a limit the other client would hear 10,000 lines of 200 bytes: 2 MB.
+  EXPECT_LT(heard, 100u * 1024) << "what the other client heard in those five seconds";
+  EXPECT_LT(mostQueued, 64u * 1024) << "the most bytes waiting for any connection";
+  auto connections = p.game.net(0).Connections();
+  EXPECT_EQ(std::count(connections.begin(), connections.end(), flooder), 0) << "the flooder is cut off";
+  EXPECT_EQ(std::count(connections.begin(), connections.end(), other), 1);
+  EXPECT_EQ(p.game.net(0).stats().closedForFlood, 1u);
+  EXPECT_LE(p.game[0].log().Count("commands dropped over their rate"), 6u);
+  EXPECT_TRUE(p.game.InGame(2, "arena"));
+  // And it still hears the host's calls.
+  heardBefore = p.game.net(2).stats().bytesReceived;
+  p.game.On(0, [&] { p.Mine(0)->Cmd<&CharacterSystem::CmdSendMessage>(line); });
+  EXPECT_TRUE(p.game.StepUntil([&] { return p.game.net(2).stats().bytesReceived >= heardBefore + line.size(); }, 30));
+}
+
+TEST(Floods, ASaveFloodCommitsOnlyAtTheSaveRate) {
+  Players p;
+  p.Join(2);
+  ASSERT_TRUE(p.game.StepUntil([&] { return p.EveryoneHasACharacter(); }, 600)) << p.game.Logs();
+  ASSERT_TRUE(p.game.StepUntil([&] { return p.players(2)->recordLoaded(); }, 120));
+  p.game.devices().Step(10 * 60);  // a full bucket
+  // 1,000 saves in one second, each at its own place.
+  uint64_t droppedBefore = p.game.net(0).stats().commandsOverRate;
+  int sent = 0;
+  for (int frame = 0; frame < 60; ++frame) {
+    p.game.On(2, [&] {
+      for (int i = 0; i < 17 && sent < 1000; ++i, ++sent) {
+        std::string at = std::to_string(1000 + sent);
+        p.Mine(2)->Cmd<&CharacterSystem::CmdSaveCharacterData>("U2^Cy^^^0^" + at + "," + at + "," + at +
+                                                                "^arena^5^5^5^K2");
+      }
+    });
+    p.game.devices().Step();
+  }
+  p.game.devices().Step(5);
+  int committed = sent - int(p.game.net(0).stats().commandsOverRate - droppedBefore);
+  EXPECT_LE(committed, 10 + 2 * 1 + 1) << "the burst and a second of the rate";
+  std::string pos = p.Stored(0, "POS" + Players::RecordKey(2));
+  ASSERT_FALSE(pos.empty());
+  EXPECT_GE(std::stoi(pos), 1000) << "the saves that were let through were stored";
+  EXPECT_TRUE(p.game.InGame(2, "arena")) << "a second of flood is trimmed, not punished";
+  EXPECT_TRUE(p.game[0].log().Contains("CmdSaveCharacterData, family save"));
+}
+
 }  // namespace
