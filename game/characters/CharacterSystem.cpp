@@ -20,6 +20,7 @@
 #include "game/items/ItemBackpack.h"
 #include "game/items/ItemData.h"
 #include "game/items/ItemManager.h"
+#include "game/net/ProvenIdentities.h"
 #include "game/world/LevelBounds.h"
 
 // Sections: creation and the frame; pose synchronisation; movement; attacks and damage;
@@ -450,6 +451,8 @@ void CharacterSystem::LoadCharacterData() {
 
 void CharacterSystem::RemoveCharacterData() {
   if (!isServer()) return;
+  VANTOR_FAIL_IF(!ProvenIdentities::MayUseRecordsOf(*this, UserID.get()), ,
+                 "Record removal refused: user ID " + UserID.get() + " is not proven on its connection");
   if (CharacterRecords* records = Records()) records->DeleteSave(UserID.get(), CharacterKey.get(), UserName.get());
 }
 

@@ -10,6 +10,7 @@
 #include "game/items/ItemData.h"
 #include "game/net/NetworkSyncObject.h"
 #include "game/net/PlayerFactory.h"
+#include "game/net/ProvenIdentities.h"
 
 namespace game {
 
@@ -200,6 +201,14 @@ void GameNetwork::DropMatch(const MatchDescriptor& match) {
 void GameNetwork::OnStopServer() {
   if (hostedMatch_) DropMatch(*hostedMatch_);
   hostedMatch_.reset();
+  ProvenIdentities::Of(world()).Clear();
+}
+
+void GameNetwork::OnStartServer() { ProvenIdentities::Of(world()).Clear(); }
+
+void GameNetwork::OnServerDisconnect(int connection) {
+  ProvenIdentities::Of(world()).Forget(connection);
+  NetworkManager::OnServerDisconnect(connection);
 }
 
 void GameNetwork::OnUpdate() {

@@ -87,6 +87,10 @@ class GameNetwork : public engine::net::NetworkManager {
   // Every ready connection logs "Server is Initialized!"; the first one also gets the one
   // NetworkSyncObject made and spawned. Then the standard ready handling.
   void OnServerReady(int connection) override;
+  // The proven identities (ProvenIdentities) go with their connection, and all of them with
+  // the server: a restarted server numbers its connections anew.
+  void OnServerDisconnect(int connection) override;
+  void OnStartServer() override;
   void OnStopServer() override;
 
   void OnCreate() override;

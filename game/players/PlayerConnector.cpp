@@ -8,8 +8,10 @@
 #include "engine/net/NetworkSystem.h"
 #include "game/characters/CharacterSystem.h"
 #include "game/core/Vantor.h"
+#include "game/net/DeviceKey.h"
 #include "game/net/GameManager.h"
 #include "game/net/GameNetwork.h"
+#include "game/net/ProvenIdentities.h"
 #include "game/players/PlayerManager.h"
 #include "game/save/CharacterManager.h"
 
@@ -29,7 +31,7 @@ bool HasLivingCharacter(engine::World& world, int connection) {
 
 }  // namespace
 
-void PlayerConnector::OnStart() { timetmp = engine::Time::time(); }
+void PlayerConnector::OnStart() { timetmp = startedAt_ = engine::Time::time(); }
 
 void PlayerConnector::OnStartLocalPlayer() { GetNetID(); }
 
@@ -48,6 +50,12 @@ void PlayerConnector::GetNetID() {
 
 void PlayerConnector::OnUpdate() {
   if (!isLocalPlayer() || ConnectID.get().empty()) return;
+  if (waitingSpawn_ && (challengeAnswered_ || engine::Time::time() > startedAt_ + kChallengeWait)) {
+    SpawnRequest request = *waitingSpawn_;
+    waitingSpawn_.reset();
+    SendSpawn(request.team, request.withTeam, request.spawnPoint);
+    return;
+  }
   PlayerManager* players = Vantor::playerManager();
   if (!PlayingCharacter.get() && players && players->PlayingCharacter) {
     engine::Ref<engine::GameObject> character(&players->PlayingCharacter->gameObject());
@@ -68,6 +76,14 @@ void PlayerConnector::RequestSpawnWithTeam(const std::string& team, int spawnPoi
 }
 
 void PlayerConnector::SendSpawn(const std::string& team, bool withTeam, int spawnPoint) {
+  // The proof goes first: a character asked for before it would have no user ID.
+  if (!challengeAnswered_) {
+    if (engine::Time::time() <= startedAt_ + kChallengeWait) {
+      waitingSpawn_ = SpawnRequest{team, withTeam, spawnPoint};
+      return;
+    }
+    world().log().Write("No challenge came from the server: the character is asked for unproven");
+  }
   GameManager* manager = Vantor::gameManager();
   CharacterManager* characters = Vantor::characterManager();
   std::string userID = manager ? manager->UserID : "";
@@ -99,6 +115,33 @@ void PlayerConnector::CmdTellServerMyInfo(const std::string& connectID, const st
   // The player's name, team and game key go into PlayersManager's roster once it keeps players.
   (void)userName, (void)team, (void)gameKeyVersion;
   world().log().Write(own + " has connect to the server");
+  // The connection proves its user ID next: one challenge, to this connection alone. A
+  // connection that has proven one already (a new connector after a level change) gets "":
+  // nothing to prove, it may go on.
+  engine::net::NetworkIdentity* mine = identity();
+  if (!mine || !mine->spawned() || mine->connectionToClient() < 0) return;
+  Target<&PlayerConnector::TargetChallenge>(ProvenIdentities::Of(world()).Challenge(mine->connectionToClient()));
+}
+
+void PlayerConnector::TargetChallenge(const std::string& challenge) {
+  challengeAnswered_ = true;
+  if (challenge.empty()) return;
+  GameManager* manager = Vantor::gameManager();
+  const std::string userID = manager ? manager->UserID : std::string();
+  std::string signature = userID.empty() ? std::string() : DeviceKey::SignProof(challenge, userID);
+  std::string publicKey = signature.empty() ? std::string() : DeviceKey::PublicKey();
+  if (signature.empty() || publicKey.empty()) {
+    world().log().Write("The server's challenge goes unanswered: no user ID or device key here");
+    return;
+  }
+  Cmd<&PlayerConnector::CmdProveIdentity>(userID, publicKey, signature);
+}
+
+void PlayerConnector::CmdProveIdentity(const std::string& userID, const std::string& publicKey,
+                                       const std::string& signature) {
+  engine::net::NetworkIdentity* mine = identity();
+  if (!mine || !mine->spawned() || mine->connectionToClient() < 0) return;
+  ProvenIdentities::Of(world()).Prove(mine->connectionToClient(), userID, publicKey, signature);
 }
 
 void PlayerConnector::CmdTellServerMyCharacter(engine::Ref<engine::GameObject> character) {
@@ -139,8 +182,17 @@ void PlayerConnector::SpawnOnServer(const std::string& connectID, const std::str
     world().log().Write("Spawn request of " + connectID + " ignored: its character is alive");
     return;
   }
+  // The character's user ID is the one the connection proved, whatever the request names.
+  std::string provenID = userID;
+  if (mine && mine->spawned() && connection >= 0) {
+    provenID = ProvenIdentities::Of(world()).UserOf(connection);
+    if (provenID != userID)
+      world().log().Write("Spawn of " + connectID + ": user ID \"" + userID +
+                          "\" is not proven on its connection; the character gets " +
+                          (provenID.empty() ? std::string("none") : provenID));
+  }
   if (GameNetwork* network = Vantor::gameNetwork())
-    network->RequestSpawnPlayer(engine::Vec3(0), connectID, userID, userName, characterIndex, characterKey, team,
+    network->RequestSpawnPlayer(engine::Vec3(0), connectID, provenID, userName, characterIndex, characterKey, team,
                                 spawnPoint, connection);
   if (system && mine && mine->spawned())
     system->Destroy(gameObject());
@@ -155,6 +207,8 @@ void PlayerConnector::Describe(engine::ClassBuilder<PlayerConnector>& c) {
   c.Command<&PlayerConnector::CmdRequestSpawnWithTeam>("CmdRequestSpawnWithTeam");
   c.Command<&PlayerConnector::CmdTellServerMyInfo>("CmdTellServerMyInfo");
   c.Command<&PlayerConnector::CmdTellServerMyCharacter>("CmdTellServerMyCharacter");
+  c.Command<&PlayerConnector::CmdProveIdentity>("CmdProveIdentity");
+  c.TargetRpc<&PlayerConnector::TargetChallenge>("TargetChallenge");
 }
 
 VANTOR_COMPONENT(PlayerConnector, engine::net::NetworkBehaviour);

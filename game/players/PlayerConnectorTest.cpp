@@ -1,5 +1,6 @@
 // Players joining a game: the connector's handshake, spawning at the markers, the local watch
-// (automatic save, respawn, spectator) and the checks the host makes on what clients send.
+// (automatic save, respawn, spectator), the checks the host makes on what clients send, and the
+// user IDs that connections prove with their device's key.
 #include "game/players/PlayerConnector.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,9 @@
 #include "game/core/Vantor.h"
 #include "game/items/CharacterInventory.h"
 #include "game/items/ItemManager.h"
+#include "game/net/DeviceKey.h"
 #include "game/net/GameManager.h"
+#include "game/net/ProvenIdentities.h"
 #include "game/players/PlayerManager.h"
 #include "game/save/CharacterManager.h"
 #include "game/save/PlayerSave.h"
@@ -531,6 +534,216 @@ TEST(SaveChecks, TheHostRefusesRecordsOfOtherPlayersAndSavesOfTheDead) {
   p.game.devices().Step(10);
   EXPECT_FALSE(p.HostCopyOf(2)->IsAlive);
   EXPECT_EQ(p.HostCopyOf(2)->HP.get(), 0);
+}
+
+// --- proven identities ---------------------------------------------------------------------------
+
+// Device i's connection as the host numbers it (-1 before the welcome).
+int ConnectionOf(Players& p, int i) {
+  return p.game.On(i, [&] { return p.game.net(i).connectionId(); });
+}
+game::ProvenIdentities& HostIdentities(Players& p) { return game::ProvenIdentities::Of(p.game[0]); }
+std::string Setting(Players& p, int device, const std::string& key) { return p.Stored(device, key); }
+
+// The host keeps a record for client 1 (user ID U1, "Bo", K1) in the arena.
+void SeedRecordOfClient1(Players& p) {
+  p.game.On(0, [&] {
+    engine::SettingsStore::Batch batch;
+    const std::string key = Players::RecordKey(1);
+    batch.SetString("PLAYER_" + key, "U1");
+    batch.SetString("NAME_" + key, "Bo");
+    batch.SetString("CHARACTERKEY_" + key, "K1");
+    batch.SetString("ITEM_" + key, "XB1,|3,|-1,|-1,");
+    batch.SetString("POS" + key, "4,0,6");
+    batch.SetInt("HEALTH" + key, 40);
+    batch.SetInt("FOOD" + key, 20);
+    batch.SetInt("WATER" + key, 30);
+    engine::Settings::Commit(batch);
+  });
+}
+
+// What the host holds of client 1's record: inventory, position, health.
+std::string RecordOfClient1(Players& p) {
+  const std::string key = Players::RecordKey(1);
+  return p.Stored(0, "ITEM_" + key) + " @ " + p.Stored(0, "POS" + key) + " hp " +
+         std::to_string(p.game.On(0, [&] { return engine::Settings::GetInt("HEALTH" + key); }));
+}
+
+void Leave(Players& p, int i) {
+  const int connection = ConnectionOf(p, i);
+  p.game.On(i, [&] { p.game.network(i)->Disconnect(); });
+  ASSERT_TRUE(p.game.StepUntil([&] { return p.game.InMenu(i) && HostIdentities(p).UserOf(connection).empty(); }, 300))
+      << p.game.Logs();
+}
+
+// Device i claims to be client 1: its user ID, its name and its character.
+void PoseAsClient1(Players& p, int i) {
+  game::GameManager* m = p.game.manager(i);
+  m->UserID = "U1";
+  m->UserName = kNames[1];
+  m->CharacterKey = "K1";
+}
+
+// The attack: another device joins as the victim, asks for the victim's record and writes one
+// full of guns into it. It has everything the others see (user ID, name, character key, even
+// the public key), but not the victim's device.
+TEST(ProvenIdentity, ADeviceClaimingAnotherPlayersUserIDAndNameNeitherReadsNorWritesTheRecord) {
+  Players p;
+  SeedRecordOfClient1(p);
+  // The victim plays first: its key is bound and its record comes back to it.
+  p.Join(1);
+  ASSERT_TRUE(p.game.StepUntil([&] { return p.Mine(1) && p.players(1)->recordLoaded(); }, 600)) << p.game.Logs();
+  EXPECT_EQ(p.HostCopyOf(1)->UserID.get(), "U1");
+  EXPECT_EQ(p.Mine(1)->transform().position(), Vec3(4, 0, 6));
+  const std::string victimsKey = Setting(p, 1, "UID_PUB");
+  EXPECT_EQ(Setting(p, 0, game::ProvenIdentities::BindingKey("U1")), victimsKey);
+  p.game.devices().Step(90);  // it saves as it plays
+  Leave(p, 1);
+  const std::string before = RecordOfClient1(p);
+  ASSERT_NE(before.find("4,0,6"), std::string::npos) << before;
+
+  PoseAsClient1(p, 2);
+  p.game.StartGame(2, "arena", VantorGameType::Connect);
+  ASSERT_TRUE(p.game.StepUntil([&] { return p.Mine(2) && p.HostCopyOf(2); }, 600)) << p.game.Logs();
+  const int attacker = ConnectionOf(p, 2);
+  EXPECT_TRUE(p.game[0].log().Contains("Identity of connection " + std::to_string(attacker) +
+                                       " refused: it claims user ID \"U1\" and its key is not the one bound"));
+  EXPECT_EQ(HostIdentities(p).UserOf(attacker), "");
+  EXPECT_EQ(p.HostCopyOf(2)->UserID.get(), "") << "the server gives an unproven player no user ID";
+  EXPECT_EQ(p.HostCopyOf(2)->UserName.get(), kNames[1]);
+
+  // It reads: nothing comes back.
+  p.game.On(2, [&] { p.Mine(2)->Cmd<&CharacterSystem::CmdGetSaveData>(Players::RecordKey(1)); });
+  p.game.devices().Step(20);
+  EXPECT_FALSE(p.players(2)->recordLoaded()) << "a record reached the attacker";
+  EXPECT_NE(p.Mine(2)->transform().position(), Vec3(4, 0, 6));
+  // It writes a rifle, a pistol and a shotgun (the arena's ammunition, three times) into the record.
+  p.game.On(2, [&] {
+    p.Mine(2)->Cmd<&CharacterSystem::CmdSaveCharacterData>(
+        std::string("U1^Bo^XB0,XB0,XB0,|1,1,1,|-1,-1,-1,|-1,-1,-1,^^0^9,9,9^arena^100^100^100^K1"));
+  });
+  p.game.devices().Step(20);
+  EXPECT_EQ(RecordOfClient1(p), before);
+  Leave(p, 2);
+
+  // The victim comes back to what it had.
+  p.game.StartGame(1, "arena", VantorGameType::Connect);
+  ASSERT_TRUE(p.game.StepUntil([&] { return p.Mine(1) && p.players(1)->recordLoaded(); }, 600)) << p.game.Logs();
+  EXPECT_EQ(p.HostCopyOf(1)->UserID.get(), "U1");
+  EXPECT_EQ(p.Mine(1)->transform().position(), Vec3(4, 0, 6));
+  EXPECT_EQ(p.game.On(1, [&] { return p.Mine(1)->inventory->GetItemDataText(); }).find("XB0,XB0,XB0"),
+            std::string::npos);
+  EXPECT_EQ(RecordOfClient1(p).substr(0, before.find(" hp ")), before.substr(0, before.find(" hp ")));
+}
+
+// An eavesdropper keeps what the victim sent when it joined and sends it again on its own
+// connection: the challenge it answered is spent and gone with that connection.
+TEST(ProvenIdentity, AProofReplayedFromAnEarlierConnectionIsRefused) {
+  Players p;
+  p.Join(0);
+  p.game.StartGame(1, "arena", VantorGameType::Connect);
+  std::string challenge;
+  ASSERT_TRUE(p.game.StepUntil(
+      [&] {
+        int connection = ConnectionOf(p, 1);
+        if (connection >= 0 && challenge.empty()) challenge = HostIdentities(p).ChallengeOf(connection);
+        return p.Mine(1) && HostIdentities(p).UserOf(connection) == "U1";
+      },
+      600))
+      << p.game.Logs();
+  ASSERT_FALSE(challenge.empty()) << "the victim's challenge was never outstanding";
+  // Ed25519 signs deterministically: the victim's device makes again exactly what it sent.
+  const std::string victimsKey = Setting(p, 1, "UID_PUB");
+  const std::string sent = p.game.On(1, [&] { return game::DeviceKey::SignProof(challenge, "U1"); });
+  Leave(p, 1);
+
+  PoseAsClient1(p, 2);
+  p.game.StartGame(2, "arena", VantorGameType::Connect);
+  ASSERT_TRUE(p.game.StepUntil([&] { return p.Connector(2) != nullptr; }, 600)) << p.game.Logs();
+  PlayerConnector* connector = p.Connector(2);
+  p.game.On(2, [&] { connector->AutoSpawn = false; });
+  const int attacker = ConnectionOf(p, 2);
+  // Its own device's answer to its first challenge fails (another key); then it asks for a new
+  // challenge and answers it with the victim's proof in the same breath.
+  ASSERT_TRUE(p.game.StepUntil([&] { return p.game[0].log().Contains("its key is not the one bound"); }, 300))
+      << p.game.Logs();
+  p.game.On(2, [&] {
+    connector->Cmd<&PlayerConnector::CmdTellServerMyInfo>(connector->ConnectID.get(), std::string("Bo"),
+                                                           std::string(""), Vantor::GameKeyVersion());
+    connector->Cmd<&PlayerConnector::CmdProveIdentity>(std::string("U1"), victimsKey, sent);
+  });
+  p.game.devices().Step(20);
+  EXPECT_TRUE(p.game[0].log().Contains("Identity of connection " + std::to_string(attacker) +
+                                       " refused: it claims user ID \"U1\" and its signature does not hold"))
+      << p.game.Logs();
+  EXPECT_EQ(HostIdentities(p).UserOf(attacker), "");
+  EXPECT_EQ(Setting(p, 0, game::ProvenIdentities::BindingKey("U1")), victimsKey);
+
+  p.game.On(2, [&] { connector->RequestSpawn(-1); });
+  ASSERT_TRUE(p.game.StepUntil([&] { return p.Mine(2) && p.HostCopyOf(2); }, 300)) << p.game.Logs();
+  EXPECT_EQ(p.HostCopyOf(2)->UserID.get(), "");
+}
+
+// The same user ID on two connections at once (a copied device folder, say): the second plays
+// without records, and the first keeps saving.
+TEST(ProvenIdentity, AUserIDProvenOnALiveConnectionIsRefusedToASecondOne) {
+  Players p;
+  p.Join(1);
+  ASSERT_TRUE(p.game.StepUntil([&] { return p.Mine(1) && p.players(1)->recordLoaded(); }, 600)) << p.game.Logs();
+  // Device 2 holds a copy of device 1's keys and identity.
+  const std::string secret = Setting(p, 1, "UID_KEY"), pub = Setting(p, 1, "UID_PUB");
+  p.game.On(2, [&] {
+    engine::Settings::SetString("UID_KEY", secret);
+    engine::Settings::SetString("UID_PUB", pub);
+  });
+  PoseAsClient1(p, 2);
+  p.game.StartGame(2, "arena", VantorGameType::Connect);
+  ASSERT_TRUE(p.game.StepUntil([&] { return p.Mine(2) && p.HostCopyOf(2); }, 600)) << p.game.Logs();
+  EXPECT_TRUE(p.game[0].log().Contains("Identity of connection " + std::to_string(ConnectionOf(p, 2)) +
+                                       " refused: it claims user ID \"U1\" and another connection has proven that "
+                                       "user ID"));
+  EXPECT_EQ(p.HostCopyOf(2)->UserID.get(), "");
+  EXPECT_EQ(p.HostCopyOf(1)->UserID.get(), "U1");
+  p.game.On(2, [&] {
+    p.Mine(2)->Cmd<&CharacterSystem::CmdSaveCharacterData>(std::string("U1^Bo^^^0^9,9,9^arena^1^1^1^K1"));
+  });
+  p.game.devices().Step(10);
+  EXPECT_NE(p.Stored(0, "POS" + Players::RecordKey(1)), "9,9,9");
+  p.game.On(1, [&] { p.Mine(1)->transform().SetPosition(Vec3(7, 0, 7)); });
+  ASSERT_TRUE(p.game.StepUntil([&] { return p.Stored(0, "POS" + Players::RecordKey(1)) == "7,0,7"; }, 180))
+      << "the first connection's saves go on";
+  EXPECT_EQ(p.game.Logs().find(secret), std::string::npos) << "the secret key reached a log";
+}
+
+// A device from before device keys has a UID and no keys: it makes them when the level starts
+// and the host binds them the first time it proves itself. The host's own player goes the same
+// way, at once.
+TEST(ProvenIdentity, ADeviceWithAUIDButNoKeysMakesThemAndIsBoundOnFirstUse) {
+  Players p;
+  p.game.On(1, [&] {
+    engine::Settings::SetString("UID", "OLD-1");
+    p.game.manager(1)->UserID = "";  // as on a fresh start: the level's records read it
+  });
+  ASSERT_EQ(Setting(p, 1, "UID_KEY"), "");
+  ASSERT_EQ(Setting(p, 0, "UID_KEY"), "");
+  p.Join(1);
+  ASSERT_TRUE(p.game.StepUntil([&] { return p.Mine(1) && p.players(1)->recordLoaded(); }, 600)) << p.game.Logs();
+  EXPECT_EQ(p.game.manager(1)->UserID, "OLD-1");
+  EXPECT_EQ(Setting(p, 1, "UID"), "OLD-1");
+  const std::string pub = Setting(p, 1, "UID_PUB");
+  EXPECT_EQ(pub.size(), 2 * game::DeviceKey::kPublicKeyBytes);
+  EXPECT_EQ(Setting(p, 1, "UID_KEY").size(), 2 * game::DeviceKey::kSecretKeyBytes);
+  EXPECT_EQ(Setting(p, 0, game::ProvenIdentities::BindingKey("OLD-1")), pub);
+  EXPECT_EQ(p.HostCopyOf(1)->UserID.get(), "OLD-1");
+  EXPECT_EQ(Setting(p, 0, game::ProvenIdentities::BindingKey("U0")), Setting(p, 0, "UID_PUB"));
+  EXPECT_EQ(HostIdentities(p).UserOf(0), "U0");
+  EXPECT_EQ(p.HostCopyOf(0)->UserID.get(), "U0");
+  // Both save as before.
+  const std::string key = game::PlayerSave::RecordKey("OLD-1", "arena", "K1", kNames[1]);
+  ASSERT_TRUE(p.game.StepUntil([&] { return !p.Stored(0, "POS" + key).empty(); }, 180)) << p.game.Logs();
+  ASSERT_TRUE(p.game.StepUntil([&] { return !p.Stored(0, "POS" + Players::RecordKey(0)).empty(); }, 180));
+  EXPECT_EQ(p.Stored(1, game::ProvenIdentities::BindingKey("OLD-1")), "") << "a client binds nothing";
+  for (int d : {0, 1}) EXPECT_EQ(p.game.Logs().find(Setting(p, d, "UID_KEY")), std::string::npos) << d;
 }
 
 // --- the ammunition gift ------------------------------------------------------------------------

@@ -21,7 +21,9 @@
 #include "game/core/GameText.h"
 #include "game/core/Vantor.h"
 #include "game/items/CharacterInventory.h"
+#include "game/net/DeviceKey.h"
 #include "game/net/GameManager.h"
+#include "game/net/ProvenIdentities.h"
 
 namespace game {
 
@@ -279,6 +281,8 @@ std::string PlayerSave::GetPlayerSaveToText(CharacterSystem* character) {
 bool PlayerSave::SaveToServer(const std::string& text, CharacterSystem& sender) {
   const std::string& userID = sender.UserID.get();
   if (userID.empty()) return false;
+  VANTOR_FAIL_IF(!ProvenIdentities::MayUseRecordsOf(sender, userID), false,
+                 "Save refused: user ID " + userID + " is not proven on the sender's connection");
   VANTOR_FAIL_IF(!IsAlive(sender), false, "Save from a dead character ignored: " + userID);
   std::optional<PlayerSaveData> data = GetSaveDataFromText(text);
   VANTOR_FAIL_IF(!data, false, "Save text refused: fewer than 11 fields");
@@ -293,6 +297,8 @@ bool PlayerSave::SaveToServer(const std::string& text, CharacterSystem& sender) 
 std::optional<std::string> PlayerSave::GetDataFromServer(const std::string& recordKey, CharacterSystem& requester) {
   const std::string& userID = requester.UserID.get();
   if (userID.empty()) return std::nullopt;
+  VANTOR_FAIL_IF(!ProvenIdentities::MayUseRecordsOf(requester, userID), std::nullopt,
+                 "Record request refused: user ID " + userID + " is not proven on the requester's connection");
   VANTOR_FAIL_IF(recordKey != RecordKey(userID, ActiveSceneName(), requester.CharacterKey.get(), requester.UserName.get()),
                  std::nullopt, "Record request refused: it is not the record of " + userID);
   PlayerSaveData data = ReadData(recordKey);
@@ -417,9 +423,14 @@ void PlayerSave::OnStart() {
   manager->UserID = engine::Settings::GetString("UID");
   if (manager->UserID.empty()) {
     manager->UserID = GetUniqueID();
-    engine::Settings::SetString("UID", manager->UserID);
+    // The UID and the device's key pair that proves it are written together.
+    engine::SettingsStore::Batch batch;
+    batch.SetString("UID", manager->UserID);
+    DeviceKey::AddNewKeyPair(batch);
+    engine::Settings::Commit(batch);
     world().log().Write("UID is generated " + manager->UserID);
   } else {
+    DeviceKey::Ensure();  // a UID from before device keys gets its pair now
     world().log().Write("UID is " + manager->UserID);
   }
 }

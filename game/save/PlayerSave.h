@@ -2,7 +2,9 @@
 // PlayerSave: what the game remembers about players and characters, kept in the device's
 // settings store, reached as Vantor::playerSave().
 //
-//   user ID          "UID" (this device's), "PLAYERS" (registered IDs, each followed by ",")
+//   user ID          "UID" (this device's), "PLAYERS" (registered IDs, each followed by ",");
+//                    the device's key pair beside it, "UID_KEY" and "UID_PUB" (DeviceKey)
+//   bound keys       host: "USERKEY_<user ID>", the key that proves a user ID (ProvenIdentities)
 //   roster           "CHARACTERS" (keys, each preceded by ","), "CHARACTER_<key>" (name),
 //                    "CharacterIndex_<key>" (preset index, an integer)
 //   player records   eleven keys per user, level and character, each a prefix + record key:
@@ -17,7 +19,8 @@
 //
 // In a hosted game the host keeps everyone's records: owning clients send save texts and
 // ask for their record by key; the host checks both against the asking character's own
-// synchronised identity (SaveToServer, GetDataFromServer).
+// synchronised identity, and that identity against the user ID its connection proved
+// (SaveToServer, GetDataFromServer).
 #include <optional>
 #include <string>
 #include <string_view>
@@ -98,12 +101,14 @@ class PlayerSave : public engine::Component, public CharacterRecords {
   // Owning client: the character's save text ("" without a game manager or a character).
   std::string GetPlayerSaveToText(CharacterSystem* character) override;
   // Host: stores a save text sent by `sender`'s owner. Refused (false, with a log line) when
-  // the text does not parse, the sender is dead or has no user ID, or the text names another
-  // user, character or player name than the sender's own synchronised ones. The health stored
+  // the sender's connection has not proven the sender's user ID (ProvenIdentities::
+  // MayUseRecordsOf), the text does not parse, the sender is dead or has no user ID, or the
+  // text names another user, character or player name than the sender's own synchronised ones. The health stored
   // is the sender's hit points here, whatever the text says.
   bool SaveToServer(const std::string& text, CharacterSystem& sender) override;
   // Host: the save text of the record `recordKey`, for `requester`'s owner; nothing (with a
-  // log line) when the key is not the requester's own record in this scene. The record's
+  // log line) when the requester's connection has not proven its user ID, or the key is not
+  // the requester's own record in this scene. The record's
   // health, food and water are applied to the host's copy of the requester here, except that
   // its hit points never rise by it.
   std::optional<std::string> GetDataFromServer(const std::string& recordKey, CharacterSystem& requester) override;
@@ -125,6 +130,8 @@ class PlayerSave : public engine::Component, public CharacterRecords {
   CharacterSaveData LoadCharacter(const std::string& characterKey);
   std::vector<CharacterSaveData> LoadAllCharacters();
 
+  // Takes this device's UID into the game manager, making it (with the device's key pair, in one
+  // write) when the device has none, and the key pair when only the UID is there.
   void OnStart() override;
   static void Describe(engine::ClassBuilder<PlayerSave>& c);
 

@@ -13,6 +13,7 @@
 #include "game/characters/CharacterSystem.h"
 #include "game/hub/HubSystem.h"
 #include "game/items/CharacterInventory.h"
+#include "game/net/DeviceKey.h"
 #include "game/net/GameManager.h"
 #include "game/save/CharacterManager.h"
 #include "tests/support/Devices.h"
@@ -266,6 +267,28 @@ TEST_F(SaveStore, GivesTheDeviceAUserIDOnce) {
   world().Step(1.f / 60);
   EXPECT_EQ(manager_->UserID, first);
   EXPECT_TRUE(world().log().Contains("UID is " + first));
+}
+
+TEST_F(SaveStore, MakesTheDevicesKeyPairWithItsUserIDAndForAnOlderUserIDWithout) {
+  world().Step(1.f / 60);
+  const std::string pub = S("UID_PUB");
+  EXPECT_EQ(pub.size(), 2 * game::DeviceKey::kPublicKeyBytes);
+  EXPECT_EQ(S("UID_KEY").size(), 2 * game::DeviceKey::kSecretKeyBytes);
+  EXPECT_FALSE(world().log().Contains(S("UID_KEY")));
+  EXPECT_FALSE(world().log().Contains("no key pair yet")) << "made with the UID, not afterwards";
+
+  // A device from before the keys: its UID stays, and it gets a pair of its own.
+  engine::Settings::DeleteKey("UID_KEY");
+  engine::Settings::DeleteKey("UID_PUB");
+  const std::string uid = manager_->UserID;
+  manager_->UserID.clear();
+  world().CreateObject("Save2")->AddComponent<PlayerSave>();
+  world().Step(1.f / 60);
+  EXPECT_EQ(manager_->UserID, uid);
+  EXPECT_EQ(S("UID"), uid);
+  EXPECT_EQ(S("UID_PUB").size(), 2 * game::DeviceKey::kPublicKeyBytes);
+  EXPECT_NE(S("UID_PUB"), pub);
+  EXPECT_TRUE(world().log().Contains("The device has no key pair yet: one is made"));
 }
 
 TEST_F(SaveStore, TheCharacterManagerCreatesAndChoosesRosterCharacters) {
