@@ -371,6 +371,22 @@ bool MoveToCurrentLayout(sqlite3* db, int* moved, std::string* cause) {
       cause);
 }
 
+// The file holds the device's secret key and the players' records: only its owner may read it.
+// SQLite makes a new file, and later its -wal and -shm, with the mode of the umask (often
+// world-readable), and gives the journal files the mode of the database; so the database and
+// any journal already there are narrowed to the owner once the file is known to be ours.
+void KeepToOwner(const fs::path& file, Log& log) {
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    const fs::path path = file.string() + suffix;
+    std::error_code ec;
+    const fs::perms perms = fs::status(path, ec).permissions();
+    if (ec || (perms & (fs::perms::group_all | fs::perms::others_all)) == fs::perms::none) continue;
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
+    if (ec)
+      log.WriteError("settings file \"" + path.string() + "\" stays readable by others: " + ec.message());
+  }
+}
+
 }  // namespace
 
 void SettingsStore::DatabaseCloser::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
@@ -448,6 +464,7 @@ std::unique_ptr<SettingsStore> SettingsStore::Open(const fs::path& file, Log& lo
   }
 
   sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  KeepToOwner(file, log);
   auto store = std::make_unique<SettingsStore>(OpenKey{}, file, log, std::move(db), layout == Layout::Old);
   if (layout == Layout::Old && !store->ReachCurrentLayout(&cause))
     log.WriteError("settings file \"" + file.string() +

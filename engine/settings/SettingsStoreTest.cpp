@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -411,6 +412,37 @@ TEST_F(SettingsOpen, CreatesMissingFoldersAndFile) {
   EXPECT_TRUE(fs::is_regular_file(file));
   EXPECT_EQ(store->File(), file);
   EXPECT_TRUE(store->SetInt("x", 1));
+}
+
+// The file keeps the device's secret key and every player's record: nobody but its owner reads
+// it, whether the store makes it, finds it world-readable, or SQLite adds its journal later.
+TEST_F(SettingsOpen, FileAndItsJournalAreTheOwnersAlone) {
+  const fs::perms ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
+  const fs::perms everyone = ownerOnly | fs::perms::group_read | fs::perms::others_read;
+  struct Case {
+    const char* name;
+    bool existing;  // made and closed first, then left readable by all
+  };
+  for (const Case& c : {Case{"new file", false}, Case{"world-readable file", true}}) {
+    SCOPED_TRACE(c.name);
+    file = folder / c.name / "settings.db";
+    if (c.existing) {
+      ASSERT_TRUE(OpenStore());
+      for (const char* suffix : {"", "-wal", "-shm"})
+        if (fs::exists(file.string() + suffix)) fs::permissions(file.string() + suffix, everyone);
+    }
+    const mode_t oldMask = umask(022);
+    store = OpenStore();
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->SetString("UID_KEY", "secret"));  // a write makes the -wal and -shm
+    umask(oldMask);
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      const fs::path path = file.string() + suffix;
+      ASSERT_TRUE(fs::exists(path)) << path;
+      EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, ownerOnly) << path;
+    }
+    store.reset();
+  }
 }
 
 TEST_F(SettingsOpen, RefusesUnusableFileAndLeavesItUntouched) {
