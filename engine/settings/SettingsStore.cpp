@@ -275,15 +275,25 @@ bool CheckIntegrity(sqlite3* db, std::string* cause) {
   return true;
 }
 
-// SQLite takes a file of one byte for an empty database, which Open would then set up over
-// whatever it held; a file with anything in it must begin as every SQLite file does.
-bool HasSqliteHeader(const fs::path& file) {
-  static constexpr char kHeader[16] = "SQLite format 3";  // with its terminating NUL
-  char start[sizeof kHeader] = {};
+// Why the first bytes of a file that is not empty keep it from being used, or "". SQLite takes
+// a file of one byte for an empty database, which Open would then set up over whatever it held;
+// so a file with anything in it must begin as every SQLite file does. And a file whose header
+// asks for a newer writer (byte 18, the write version, above 2) is one SQLite only reads: every
+// write would fail after the store had been handed out as usable.
+std::string HeaderProblem(const fs::path& file) {
+  static constexpr char kMagic[16] = "SQLite format 3";  // with its terminating NUL
+  constexpr size_t kWriteVersion = 18;
+  char start[20] = {};
   std::ifstream in(file, std::ios::binary);
-  if (!in) return true;  // unreadable: SQLite says why
+  if (!in) return "";  // unreadable: SQLite says why
   in.read(start, sizeof start);
-  return in.gcount() == sizeof start && std::memcmp(start, kHeader, sizeof kHeader) == 0;
+  if (in.gcount() < std::streamsize(sizeof kMagic) || std::memcmp(start, kMagic, sizeof kMagic) != 0)
+    return "it is not a SQLite database (it does not begin with SQLite's header)";
+  const int writeVersion = static_cast<unsigned char>(start[kWriteVersion]);
+  if (in.gcount() == sizeof start && writeVersion > 2)
+    return "its SQLite header asks for a newer writer (write version " + std::to_string(writeVersion) +
+           "), so it could only be read";
+  return "";
 }
 
 // Runs statements that return no rows; on failure rolls back an open transaction.
@@ -409,8 +419,8 @@ std::unique_ptr<SettingsStore> SettingsStore::Open(const fs::path& file, Log& lo
     return fail("it cannot be read (" + ec.message() + ")");
   if (fs::exists(status) && !fs::is_regular_file(status))
     return fail(fs::is_directory(status) ? "it is a directory" : "it is not a regular file");
-  if (fs::exists(status) && fs::file_size(file, ec) > 0 && !HasSqliteHeader(file))
-    return fail("it is not a SQLite database (it does not begin with SQLite's header)");
+  if (fs::exists(status) && fs::file_size(file, ec) > 0)
+    if (std::string problem = HeaderProblem(file); !problem.empty()) return fail(problem);
   if (!fs::exists(status) && file.has_parent_path()) {
     fs::create_directories(file.parent_path(), ec);
     if (ec) return fail("its folder cannot be created (" + ec.message() + ")");

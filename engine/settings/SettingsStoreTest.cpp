@@ -459,6 +459,15 @@ TEST_F(SettingsOpen, RefusesUnusableFileAndLeavesItUntouched) {
       {"short text", [](const fs::path& p) { WriteFile(p, "volume=3\n"); }, "not a SQLite database"},
       // SQLite itself reads a one-byte file as an empty database (found by the settings fuzzer).
       {"a single byte", [](const fs::path& p) { WriteFile(p, "\n"); }, "not a SQLite database"},
+      // Found by the settings fuzzer: SQLite opens such a file but refuses every write.
+      {"a header that asks for a newer writer",
+       [&](const fs::path& p) {
+         ASSERT_TRUE(SettingsStore::Open(p, log));
+         std::string bytes = ReadFile(p);
+         bytes[18] = 3;
+         WriteFile(p, bytes);
+       },
+       "newer writer (write version 3)"},
       {"another program's table",
        [](const fs::path& p) { EXPECT_TRUE(RawConnection(p).Exec("CREATE TABLE scores(name, points)")); },
        "belongs to another program"},
