@@ -131,19 +131,20 @@ int IntegerParam(const httplib::Request& request, const char* key, int fallback,
   return int(*value);
 }
 
+HttpServer::Limits WithBodyCap(HttpServer::Limits limits) {
+  limits.maxBodyBytes = kMaxBodyBytes;
+  return limits;
+}
+
 }  // namespace
 
-HttpApi::HttpApi(MatchRegistry& registry, Relay& relay, std::string publicAddress)
-    : registry_(registry), relay_(relay), publicAddress_(std::move(publicAddress)) {
-  Install(server_);
+HttpApi::HttpApi(MatchRegistry& registry, Relay& relay, std::string publicAddress, HttpServer::Limits limits)
+    : registry_(registry), relay_(relay), publicAddress_(std::move(publicAddress)), server_(routes_, WithBodyCap(limits)) {
+  Install(routes_);
 }
 
 void HttpApi::Install(httplib::Server& server) {
   server.set_payload_max_length(kMaxBodyBytes);
-  server.set_read_timeout(5, 0);
-  server.set_write_timeout(5, 0);
-  server.set_keep_alive_timeout(5);
-  server.set_keep_alive_max_count(100);
 
   server.Post("/matches", [this](const httplib::Request& q, httplib::Response& r) { Create(q, r); });
   server.Get("/matches", [this](const httplib::Request& q, httplib::Response& r) { List(q, r); });
@@ -169,35 +170,12 @@ void HttpApi::Install(httplib::Server& server) {
 HttpApi::~HttpApi() { Stop(); }
 
 bool HttpApi::Bind(const std::string& address, int port, std::string& error) {
-  if (port < 0 || port > 65535) {
-    error = "the HTTP port must be 0..65535";
-    return false;
-  }
-  if (port == 0) {
-    port_ = server_.bind_to_any_port(address);
-  } else {
-    port_ = server_.bind_to_port(address, port) ? port : -1;
-  }
-  if (port_ <= 0) {
-    error = "cannot listen on " + address + ":" + std::to_string(port);
-    return false;
-  }
-  return true;
+  return server_.Bind(address, port, error);
 }
 
-void HttpApi::Start() {
-  if (!thread_.joinable()) thread_ = std::thread([this] { server_.listen_after_bind(); });
-}
+void HttpApi::Start() { server_.Start(); }
 
-void HttpApi::Stop() {
-  if (thread_.joinable()) {
-    // A stop that comes before the listener thread got going would be forgotten, and the
-    // listener would then serve for ever: wait until it runs (a moment, at most a few seconds).
-    for (int i = 0; i < 5000 && !server_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  server_.stop();
-  if (thread_.joinable()) thread_.join();
-}
+void HttpApi::Stop() { server_.Stop(); }
 
 void HttpApi::Create(const httplib::Request& request, httplib::Response& response) {
   Body body(request.body);
