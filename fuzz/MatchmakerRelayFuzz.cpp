@@ -5,7 +5,8 @@
 //
 // Input: one event per line, replayed on a fresh relay with two matches:
 //   R<from><datagram>   a registration datagram from address <from>
-//   J<match>            a client joins match <match> (an allocation opens)
+//   J<match><joiner>    a client joins match <match> from joining address <joiner> (an
+//                       allocation opens)
 //   D<alloc><from>      a datagram from <from> reaches allocation <alloc>
 //   C<match>            the match is dropped (its host and allocations go)
 // <from> is a digit naming one of ten fixed addresses (IPv4 and IPv6, loopback only), <match> a
@@ -14,7 +15,8 @@
 //
 // Besides not crashing: a registration is answered exactly "VRLY1 OK <id>" and only with the
 // match's host token, and the relay never sends a datagram to an address that has not spoken
-// to it for that match (as its registered host or at that allocation).
+// to it for that match (as its registered host or at that allocation); and one joining address
+// never holds more waiting allocations than the limit.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
@@ -84,16 +86,21 @@ void ReplaceAll(std::string& text, std::string_view from, const std::string& to)
   std::abort();
 }
 
+constexpr size_t kMaxWaiting = 3;
+const char* const kJoiners[3] = {"127.0.0.1", "127.0.0.2", "::1"};
+
 struct Opened {
   uint16_t port = 0;
   int match = 0;
   bool closed = false;  // its port may since serve another allocation
   std::set<std::string> heard;  // addresses that sent to this allocation
+  int joiner = 0;
+  bool player = false;  // the host has sent through it
 };
 
 void Run(std::string_view input) {
   MatchRegistry registry(std::chrono::hours(1), 8);
-  Relay relay(registry, Relay::Options{"127.0.0.1", 0, std::chrono::seconds(60), 8});
+  Relay relay(registry, Relay::Options{"127.0.0.1", 0, std::chrono::seconds(60), 8, std::chrono::hours(1), kMaxWaiting});
   std::string error;
   if (!relay.Open(error)) Broken("the relay did not open: " + error);
   MatchRegistry::Created matches[2];
@@ -105,6 +112,7 @@ void Run(std::string_view input) {
     matches[m] = *registry.Create(request, matchmaker::SteadyClock::now());
   }
   std::set<std::string> hosts[2];  // addresses that registered as the match's host
+  std::string currentHost[2];      // the last of them, the one the relay keeps
   bool open[2] = {true, true};
   std::vector<Opened> allocations;
   const auto now = matchmaker::SteadyClock::now();
@@ -135,17 +143,23 @@ void Run(std::string_view input) {
         if (*answer != "VRLY1 OK " + std::to_string(matches[m].networkId))
           Broken("registration '" + datagram + "' was answered '" + *answer + "'");
         hosts[m].insert(Key(kAddresses[a]));
+        currentHost[m] = Key(kAddresses[a]);
         break;
       }
       case 'J': {
         const int m = a % 2;
-        Relay::Allocated allocated = relay.Allocate(matches[m].networkId, sizes[m]);
+        const int joiner = line.size() > 2 ? Digit(line[2]) % 3 : 0;
+        Relay::Allocated allocated = relay.Allocate(matches[m].networkId, sizes[m], kJoiners[joiner]);
+        size_t waiting = 0;
+        for (const Opened& opened : allocations) waiting += !opened.closed && !opened.player && opened.joiner == joiner;
         if (allocated.port == 0) {
           if (allocated.refusal.empty()) Broken("an allocation refused without a reason");
+          if (allocated.tooManyWaiting && waiting < kMaxWaiting) Broken("a joiner refused below its waiting limit");
           break;
         }
         if (!open[m]) Broken("an allocation opened for a dropped match");
-        allocations.push_back({allocated.port, m, false, {}});
+        if (waiting >= kMaxWaiting) Broken("a joiner holds more waiting allocations than the limit");
+        allocations.push_back({allocated.port, m, false, {}, joiner, false});
         break;
       }
       case 'D': {
@@ -160,6 +174,7 @@ void Run(std::string_view input) {
         const std::string key = Key(*to);
         if (!hosts[at.match].count(key) && !at.heard.count(key))
           Broken("a datagram from " + from.ToString() + " was sent to " + to->ToString() + ", who never spoke");
+        at.player |= Key(from) == currentHost[at.match];
         break;
       }
       case 'C': {

@@ -256,12 +256,11 @@ void HttpApi::Join(const httplib::Request& request, httplib::Response& response)
     case Outcome::Full: return Refuse(response, 409, "the match is full");
     default: return Refuse(response, 404, "no such match");
   }
-  Relay::Allocated allocated = relay_.Allocate(*id, maxSize);
-  if (allocated.port == 0) {
-    registry_.UndoJoin(*id);
-    return Refuse(response, 503, allocated.refusal);
-  }
-  LogLine("a client joined match " + std::to_string(*id) + " through relay port " + std::to_string(allocated.port));
+  Relay::Allocated allocated = relay_.Allocate(*id, maxSize, request.remote_addr);
+  if (allocated.port == 0)
+    return Refuse(response, allocated.tooManyWaiting ? 429 : 503, allocated.refusal);
+  LogLine("a client at " + request.remote_addr + " joined match " + std::to_string(*id) + " through relay port " +
+          std::to_string(allocated.port));
   Answer(response, 200, json{{"networkId", *id}, {"address", publicAddress_}, {"port", allocated.port}});
 }
 

@@ -9,7 +9,9 @@
 //          200 {matches: [{networkId, name, currentSize, maxSize, isPrivate}]}
 //   POST   /matches/<id>/join        {password?, publicAddress?, privateAddress?, skill?, domain?}
 //          200 {networkId, address, port}: the relay port that carries this client's traffic
-//          404 unknown (or of another domain), 403 wrong password, 409 full, 503 relay full
+//          404 unknown (or of another domain), 403 wrong password, 409 full (as its host last
+//          reported), 429 too many joins from this address still waiting for their player,
+//          503 relay full
 //   POST   /matches/<id>/heartbeat   {hostToken, currentSize}      200 {}; 403 wrong token
 //   DELETE /matches/<id>             {hostToken} or header X-Host-Token   200 {}; 403 wrong token
 //

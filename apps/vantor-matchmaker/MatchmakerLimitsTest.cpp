@@ -1,6 +1,6 @@
 // The matchmaker against clients that try to wear it down, on the real program: many slow and
-// partial HTTP connections, a chunked body without end, and a request that trickles in for
-// ever.
+// partial HTTP connections, a chunked body without end, a request that trickles in for ever, and
+// a flood of joins nobody follows up. (A stranger sweeping the relay's ports is in RelayTest.)
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -226,6 +226,42 @@ TEST(MatchmakerLimits, AnEndlessChunkedBodyIsRefusedWithoutBeingKept) {
   const long growth = PeakKilobytes(service.pid()) - before;
   EXPECT_LT(growth, 16 * 1024) << "the service kept " << growth << " KB while refusing the body";
   EXPECT_EQ(service.Call("GET", "/matches").status, 200);
+}
+
+TEST(MatchmakerLimits, AnonymousJoinsTakeNoSeatsAndHoldNoPortsForLong) {
+  MatchmakerProcess service({"--relay-claim-seconds", "1", "--max-waiting-joins", "4"});
+  ASSERT_TRUE(service.ok()) << service.Logs();
+  Match match = Create(service, 2);
+  const std::string join = "/matches/" + std::to_string(match.id) + "/join";
+
+  // A flood of joins from one address that never sends a datagram to the ports they got.
+  int granted = 0, refused = 0;
+  for (int i = 0; i < 40; ++i) {
+    const int status = service.Call("POST", join, "{}").status;
+    granted += status == 200;
+    refused += status == 429;
+  }
+  EXPECT_EQ(granted, 4);
+  EXPECT_EQ(refused, 36);
+  EXPECT_EQ(Listed(service, match.id).value("currentSize", -1), 1) << "only the host is in the match";
+
+  // A player from elsewhere still gets in.
+  RawConnection player(service.httpPort(), "127.0.0.3");
+  player.Send("POST " + join + " HTTP/1.1\r\nHost: m\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}");
+  for (int i = 0; i < 30 && player.Read(100);) ++i;
+  EXPECT_EQ(player.status(), 200) << player.answer();
+  EXPECT_GT(player.body().value("port", 0), 0);
+
+  // The flood's ports close when their claim time passes, and the address may join again.
+  bool again = false;
+  const auto giveUp = Clock::now() + std::chrono::seconds(5);
+  while (!again && Clock::now() < giveUp) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    again = service.Call("POST", join, "{}").status == 200;
+  }
+  EXPECT_TRUE(again) << service.Logs();
+  EXPECT_NE(service.Logs().find("closed: no player came through it"), std::string::npos) << service.Logs();
+  EXPECT_EQ(Listed(service, match.id).value("currentSize", -1), 1);
 }
 
 }  // namespace

@@ -150,7 +150,7 @@ void Relay::Wake() {
   [[maybe_unused]] ssize_t n = write(wakeFd_, &one, sizeof one);
 }
 
-Relay::Allocated Relay::Allocate(uint64_t networkId, int maxForMatch) {
+Relay::Allocated Relay::Allocate(uint64_t networkId, int maxForMatch, const std::string& joiner) {
   Allocated result;
   {
     std::lock_guard lock(mutex_);
@@ -159,17 +159,27 @@ Relay::Allocated Relay::Allocate(uint64_t networkId, int maxForMatch) {
       result.refusal = "the match is gone";
       return result;
     }
-    int forMatch = 0;
-    for (const auto& [fd, allocation] : allocations_) forMatch += allocation.networkId == networkId;
-    if (forMatch >= maxForMatch) {
+    CloseLateLocked(SteadyClock::now());
+    int players = 0;
+    size_t waiting = 0;
+    for (const auto& [fd, allocation] : allocations_) {
+      players += allocation.networkId == networkId && allocation.player;
+      waiting += !allocation.player && allocation.joiner == joiner;
+    }
+    if (players >= maxForMatch) {
       result.refusal = "the relay holds as many players as the match has places";
+      return result;
+    }
+    if (waiting >= options_.maxWaitingPerAddress) {
+      result.refusal = "too many joins from your address are still waiting for their player";
+      result.tooManyWaiting = true;
       return result;
     }
     if (allocations_.size() >= options_.maxAllocations) {
       result.refusal = "the relay is full";
       return result;
     }
-    std::string error;
+  std::string error;
     int fd = OpenSocket(0, error);
     if (fd < 0) {
       LogLine("relay: " + error);
@@ -182,7 +192,8 @@ Relay::Allocated Relay::Allocate(uint64_t networkId, int maxForMatch) {
     Allocation& allocation = allocations_[fd];
     allocation.networkId = networkId;
     allocation.port = PortOf(bound.address);
-    allocation.lastClient = SteadyClock::now();
+    allocation.joiner = joiner;
+    allocation.opened = allocation.lastClient = SteadyClock::now();
     result.port = allocation.port;
   }
   LogLine("relay: port " + std::to_string(result.port) + " opened for a client of match " + std::to_string(networkId));
@@ -238,7 +249,7 @@ void Relay::Run() {
       auto it = allocations_.find(polled[i].fd);
       if (it != allocations_.end()) ReadAllocation(it->first, it->second, now);
     }
-    CloseIdle(now);
+    CloseLateLocked(now);
   }
 }
 
@@ -299,7 +310,15 @@ std::optional<Endpoint> Relay::Route(uint16_t port, const Endpoint& from, Steady
 
 const Endpoint* Relay::RouteLocked(Allocation& allocation, const Endpoint& from, SteadyClock::time_point now) {
   auto host = hosts_.find(allocation.networkId);
-  if (host != hosts_.end() && from == host->second) return allocation.client ? &*allocation.client : nullptr;
+  if (host != hosts_.end() && from == host->second) {
+    if (!allocation.client) return nullptr;
+    if (!allocation.player) {
+      allocation.player = true;
+      LogLine("relay: port " + std::to_string(allocation.port) + " carries a player of match " +
+              std::to_string(allocation.networkId));
+    }
+    return &*allocation.client;
+  }
   if (!allocation.client) {
     allocation.client = from;
     LogLine("relay: port " + std::to_string(allocation.port) + " serves the client at " + from.ToString());
@@ -309,10 +328,18 @@ const Endpoint* Relay::RouteLocked(Allocation& allocation, const Endpoint& from,
   return host != hosts_.end() ? &host->second : nullptr;
 }
 
-void Relay::CloseIdle(SteadyClock::time_point now) {
+void Relay::CloseLate(SteadyClock::time_point now) {
+  std::lock_guard lock(mutex_);
+  CloseLateLocked(now);
+}
+
+void Relay::CloseLateLocked(SteadyClock::time_point now) {
   for (auto it = allocations_.begin(); it != allocations_.end();) {
     auto next = std::next(it);
-    if (now - it->second.lastClient >= options_.idle) CloseAllocation(it, "idle");
+    if (!it->second.player && now - it->second.opened >= options_.claim)
+      CloseAllocation(it, "no player came through it");
+    else if (now - it->second.lastClient >= options_.idle)
+      CloseAllocation(it, "idle");
     it = next;
   }
 }

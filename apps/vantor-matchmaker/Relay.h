@@ -24,9 +24,12 @@
 //   Datagrams with nowhere to go yet (no host registered, no client learned) are dropped.
 //   So the host sees each relayed client as its own peer (relay:P), and the client talks to
 //   relay:P as if it were the host; ENet runs through it unmodified.
-//   An allocation closes when its client has sent nothing for the idle time (counted from its
-//   opening), or when its match is dropped or expires. A match holds at most its size in
-//   allocations, and the relay at most maxAllocations in all.
+//   An allocation carries a player once the host has sent through it to its client. Until
+//   then it is waiting: it closes when the claim time (counted from its opening) passes, and it
+//   takes none of the match's places; one joining address may hold maxWaitingPerAddress
+//   waiting allocations at once. A player's allocation closes when its client has sent nothing
+//   for the idle time, or when its match is dropped or expires. A match holds at most its size
+//   in player allocations, and the relay at most maxAllocations in all.
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -59,6 +62,8 @@ class Relay {
     int port = 9000;                      // 0: any free port
     SteadyClock::duration idle = std::chrono::seconds(60);
     size_t maxAllocations = 1000;
+    SteadyClock::duration claim = std::chrono::seconds(10);
+    size_t maxWaitingPerAddress = 8;
   };
 
   Relay(const MatchRegistry& registry, Options options);
@@ -74,11 +79,13 @@ class Relay {
   void Stop();
 
   struct Allocated {
-    uint16_t port = 0;     // 0 when refused
-    std::string refusal;   // why, for the join's answer
+    uint16_t port = 0;            // 0 when refused
+    std::string refusal;          // why, for the join's answer
+    bool tooManyWaiting = false;  // refused for the joiner's waiting allocations
   };
-  // A fresh allocation for a client of the match, which may hold maxForMatch of them.
-  Allocated Allocate(uint64_t networkId, int maxForMatch);
+  // A fresh allocation for a client of the match, which may hold maxForMatch players, asked
+  // for from `joiner` (the joining address, as text).
+  Allocated Allocate(uint64_t networkId, int maxForMatch, const std::string& joiner);
   // Forgets the match's host and closes its allocations.
   void CloseMatch(uint64_t networkId);
 
@@ -89,13 +96,17 @@ class Relay {
   // a datagram from `from` at the allocation on `port` answers where it goes, or nothing when
   // it is dropped (no such allocation, nowhere to go yet, a third address).
   std::optional<Endpoint> Route(uint16_t port, const Endpoint& from, SteadyClock::time_point now);
+  // Closes what is past its time, as the relay thread does between reads.
+  void CloseLate(SteadyClock::time_point now);
 
  private:
   struct Allocation {
     uint64_t networkId = 0;
     uint16_t port = 0;
-    std::optional<Endpoint> client;
-    SteadyClock::time_point lastClient;
+    std::string joiner;
+    std::optional<Endpoint> client;  // the first address that spoke to it
+    bool player = false;             // the host has sent through it to its client
+    SteadyClock::time_point opened, lastClient;
   };
 
   void Run();
@@ -105,7 +116,7 @@ class Relay {
   // Register and Route with mutex_ held.
   std::optional<std::string> RegisterLocked(std::string_view datagram, const Endpoint& from);
   const Endpoint* RouteLocked(Allocation& allocation, const Endpoint& from, SteadyClock::time_point now);
-  void CloseIdle(SteadyClock::time_point now);
+  void CloseLateLocked(SteadyClock::time_point now);
   void CloseAllocation(std::map<int, Allocation>::iterator it, const char* why);
   int OpenSocket(int port, std::string& error) const;
 

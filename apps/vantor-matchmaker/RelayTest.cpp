@@ -69,15 +69,12 @@ class UdpSocket {
 // How long a test waits to be sure a datagram is not coming.
 constexpr int kSilenceMs = 250;
 
-struct Match {
-  uint64_t id = 0;
-  std::string token;
-};
+using Match = support::HostedMatch;
 
 Match Create(const MatchmakerProcess& service, int size = 4) {
-  HttpAnswer answer = service.Call("POST", "/matches", json{{"name", "Relayed"}, {"size", size}}.dump());
-  EXPECT_EQ(answer.status, 200) << answer.text;
-  return {answer.body.value("networkId", uint64_t(0)), answer.body.value("hostToken", std::string())};
+  Match match = service.CreateMatch("Relayed", size);
+  EXPECT_NE(match.id, 0u) << service.Logs();
+  return match;
 }
 
 // The relay port the join answers, 0 when it is refused.
@@ -230,22 +227,30 @@ TEST_F(MatchmakerRelay, FollowsAHostThatRegistersFromANewAddress) {
   EXPECT_FALSE(oldHost.Receive(kSilenceMs));
 }
 
-TEST_F(MatchmakerRelay, HoldsNoMoreClientsThanTheMatchHasPlaces) {
+TEST_F(MatchmakerRelay, HoldsNoMorePlayersThanTheMatchHasPlaces) {
   Match match = Create(service, 2);
-  auto heartbeat = [&] {
-    return service.Call("POST", "/matches/" + std::to_string(match.id) + "/heartbeat",
-                        json{{"hostToken", match.token}, {"currentSize", 1}}.dump())
-        .status;
-  };
-  EXPECT_GT(Join(service, match), 0);
-  ASSERT_EQ(heartbeat(), 200);  // the host says the first joiner never arrived
-  EXPECT_GT(Join(service, match), 0);
-  ASSERT_EQ(heartbeat(), 200);
+  UdpSocket host;
+  ASSERT_TRUE(Register(host, service, match));
+  // Joins whose players have not reached the host take none of the places.
+  std::vector<int> ports;
+  for (int i = 0; i < 4; ++i) ports.push_back(Join(service, match));
+  for (int port : ports) ASSERT_GT(port, 0);
+
+  // Two of them become players: their clients reach the host and it answers through them.
+  UdpSocket first, second;
+  first.SendTo(ports[0], "connect");
+  second.SendTo(ports[1], "connect");
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(host.Receive()) << service.Logs();
+  host.SendTo(ports[0], "welcome");
+  host.SendTo(ports[1], "welcome");
+  ASSERT_TRUE(first.Receive());
+  ASSERT_TRUE(second.Receive());
+
   HttpAnswer refused = service.Call("POST", "/matches/" + std::to_string(match.id) + "/join", "{}");
   EXPECT_EQ(refused.status, 503) << refused.text;
   EXPECT_FALSE(refused.body.value("error", "").empty());
-  // The refused join gave its place back.
-  EXPECT_EQ(service.Call("GET", "/matches").body["matches"][0].value("currentSize", -1), 1);
+  EXPECT_EQ(service.Call("GET", "/matches").body["matches"][0].value("currentSize", -1), 1)
+      << "the count is the host's, until its heartbeat says otherwise";
 }
 
 TEST_F(MatchmakerRelay, ADroppedMatchStopsRelaying) {
@@ -266,28 +271,37 @@ TEST_F(MatchmakerRelay, ADroppedMatchStopsRelaying) {
 }
 
 TEST(MatchmakerRelayTimers, IdleAllocationsAndExpiredMatchesClose) {
-  MatchmakerProcess service({"--expiry-seconds", "1", "--relay-idle-seconds", "0.5"});
+  MatchmakerProcess service({"--expiry-seconds", "1", "--relay-idle-seconds", "0.5", "--relay-claim-seconds", "0.3"});
   ASSERT_TRUE(service.ok()) << service.Logs();
   Match match = Create(service);
-  UdpSocket host, talker, quiet;
+  UdpSocket host, talker, quiet, neverCame;
   ASSERT_TRUE(Register(host, service, match));
   const int talkerPort = Join(service, match);
   const int quietPort = Join(service, match);
-  quiet.SendTo(quietPort, "once");
-  ASSERT_TRUE(host.Receive());
+  const int unusedPort = Join(service, match);
+  ASSERT_GT(unusedPort, 0);
+  // Both reach the host, and the host answers them: they carry players now.
+  for (const auto& [socket, port] : {std::pair{&talker, talkerPort}, std::pair{&quiet, quietPort}}) {
+    socket->SendTo(port, "once");
+    ASSERT_TRUE(host.Receive());
+    host.SendTo(port, "welcome");
+    ASSERT_TRUE(socket->Receive());
+  }
 
   // The talker keeps its port; the quiet one's idles out. The host keeps the match alive.
   for (int i = 0; i < 10; ++i) {
     talker.SendTo(talkerPort, "still here");
     ASSERT_TRUE(host.Receive()) << "round " << i << "\n" << service.Logs();
-    ASSERT_EQ(service.Call("POST", "/matches/" + std::to_string(match.id) + "/heartbeat",
-                           json{{"hostToken", match.token}, {"currentSize", 3}}.dump())
-                  .status,
-              200);
+    ASSERT_EQ(service.Heartbeat(match, 3), 200);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   quiet.SendTo(quietPort, "anyone?");
   EXPECT_FALSE(host.Receive(kSilenceMs)) << "an idle allocation still relays";
+  // The join nobody used closed after its claim time: a late client takes nothing.
+  talker.SendTo(talkerPort, "still here");
+  ASSERT_TRUE(host.Receive());
+  neverCame.SendTo(unusedPort, "late");
+  EXPECT_FALSE(host.Receive(kSilenceMs)) << "an unused allocation outlived its claim time";
 
   // Now the host falls silent over HTTP: the match expires and takes its ports with it.
   bool expired = false;
@@ -300,6 +314,7 @@ TEST(MatchmakerRelayTimers, IdleAllocationsAndExpiredMatchesClose) {
   EXPECT_TRUE(expired) << service.Logs();
   const std::string logs = service.Logs();
   EXPECT_NE(logs.find("closed: idle"), std::string::npos) << logs;
+  EXPECT_NE(logs.find("closed: no player came through it"), std::string::npos) << logs;
   EXPECT_NE(logs.find("closed: its match closed"), std::string::npos) << logs;
 }
 

@@ -3,8 +3,8 @@
 //
 //   vantor-matchmaker [--port 8080] [--relay-port 9000] [--public-address ADDRESS]
 //                     [--bind 0.0.0.0] [--expiry-seconds 30] [--relay-idle-seconds 60]
-//                     [--max-matches 10000] [--max-allocations 1000]
-//                     [--http-request-seconds 10] [--http-workers 8]
+//                     [--max-matches 10000] [--max-allocations 1000] [--relay-claim-seconds 10]
+//                     [--max-waiting-joins 8] [--http-request-seconds 10] [--http-workers 8]
 //                     [--http-max-connections 4096] [--http-connections-per-address 64]
 //
 // Port 0 picks a free port. Once both ports are open it prints one line on stdout,
@@ -42,6 +42,8 @@ struct Options {
   double relayIdleSeconds = 60;
   long maxMatches = 10000;
   long maxAllocations = 1000;
+  double relayClaimSeconds = 10;
+  long maxWaitingJoins = 8;
   double httpRequestSeconds = 10;
   long httpWorkers = 8;
   long httpMaxConnections = 4096;
@@ -68,6 +70,10 @@ std::optional<int> Parse(int argc, char** argv, Options& options) {
               "a player's relay port closes after S seconds without traffic");
   cli.Number("--max-matches", "N", options.maxMatches, 1, 1000000, "matches listed at once");
   cli.Number("--max-allocations", "N", options.maxAllocations, 0, 100000, "relay ports open at once");
+  cli.Decimal("--relay-claim-seconds", "S", options.relayClaimSeconds, 0.05, 3600,
+              "a joiner's relay port closes unless its player reaches the host within S seconds");
+  cli.Number("--max-waiting-joins", "N", options.maxWaitingJoins, 1, 100000,
+             "relay ports one address may hold whose players have not reached the host yet");
   cli.Decimal("--http-request-seconds", "S", options.httpRequestSeconds, 0.05, 3600,
               "a request must arrive whole, and its answer leave, within S seconds");
   cli.Number("--http-workers", "N", options.httpWorkers, 1, 256, "threads that answer complete requests");
@@ -114,7 +120,8 @@ int main(int argc, char** argv) {
 
   matchmaker::MatchRegistry registry(Seconds(options.expirySeconds), size_t(options.maxMatches));
   matchmaker::Relay relay(registry, {options.bind, options.relayPort, Seconds(options.relayIdleSeconds),
-                                     size_t(options.maxAllocations)});
+                                     size_t(options.maxAllocations), Seconds(options.relayClaimSeconds),
+                                     size_t(options.maxWaitingJoins)});
   matchmaker::HttpServer::Limits limits;
   limits.requestTime = Seconds(options.httpRequestSeconds);
   limits.workers = int(options.httpWorkers);
