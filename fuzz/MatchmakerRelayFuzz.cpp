@@ -7,16 +7,17 @@
 //   R<from><datagram>   a registration datagram from address <from>
 //   J<match><joiner>    a client joins match <match> from joining address <joiner> (an
 //                       allocation opens)
-//   D<alloc><from>      a datagram from <from> reaches allocation <alloc>
+//   D<alloc><from><datagram>  a datagram from <from> reaches allocation <alloc>; in it $CLAIM
+//                       stands for that allocation's client token ("VRLY1 CLIENT $CLAIM" claims it)
 //   C<match>            the match is dropped (its host and allocations go)
 // <from> is a digit naming one of ten fixed addresses (IPv4 and IPv6, loopback only), <match> a
 // digit (0 or 1), <alloc> a digit counting the allocations opened so far. In a datagram $ID0,
 // $TOKEN0, $ID1 and $TOKEN1 stand for the matches' ids and host tokens.
 //
 // Besides not crashing: a registration is answered exactly "VRLY1 OK <id>" and only with the
-// match's host token, and the relay never sends a datagram to an address that has not spoken
-// to it for that match (as its registered host or at that allocation); and one joining address
-// never holds more waiting allocations than the limit.
+// match's host token; a claim is never relayed; traffic at an allocation goes only between the
+// match's registered host and the address that last claimed the allocation with its token; and
+// one joining address never holds more waiting allocations than the limit.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
@@ -35,6 +36,7 @@
 
 #include "apps/vantor-matchmaker/MatchRegistry.h"
 #include "apps/vantor-matchmaker/Relay.h"
+#include "apps/vantor-matchmaker/Secrets.h"
 
 namespace {
 
@@ -93,8 +95,9 @@ struct Opened {
   uint16_t port = 0;
   int match = 0;
   bool closed = false;  // its port may since serve another allocation
-  std::set<std::string> heard;  // addresses that sent to this allocation
+  std::string token;
   int joiner = 0;
+  std::string claimer;  // the address that last claimed it, empty before
   bool player = false;  // the host has sent through it
 };
 
@@ -111,8 +114,7 @@ void Run(std::string_view input) {
     request.size = sizes[m];
     matches[m] = *registry.Create(request, matchmaker::SteadyClock::now());
   }
-  std::set<std::string> hosts[2];  // addresses that registered as the match's host
-  std::string currentHost[2];      // the last of them, the one the relay keeps
+  std::string hosts[2];  // the address that last registered as the match's host
   bool open[2] = {true, true};
   std::vector<Opened> allocations;
   const auto now = matchmaker::SteadyClock::now();
@@ -142,8 +144,7 @@ void Run(std::string_view input) {
         if (m == 2) Broken("registration '" + datagram + "' was answered");
         if (*answer != "VRLY1 OK " + std::to_string(matches[m].networkId))
           Broken("registration '" + datagram + "' was answered '" + *answer + "'");
-        hosts[m].insert(Key(kAddresses[a]));
-        currentHost[m] = Key(kAddresses[a]);
+        hosts[m] = Key(kAddresses[a]);
         break;
       }
       case 'J': {
@@ -159,7 +160,8 @@ void Run(std::string_view input) {
         }
         if (!open[m]) Broken("an allocation opened for a dropped match");
         if (waiting >= kMaxWaiting) Broken("a joiner holds more waiting allocations than the limit");
-        allocations.push_back({allocated.port, m, false, {}, joiner, false});
+        if (!matchmaker::LooksLikeHostToken(allocated.clientToken)) Broken("an allocation without a client token");
+        allocations.push_back({allocated.port, m, false, allocated.clientToken, joiner, {}, false});
         break;
       }
       case 'D': {
@@ -167,14 +169,22 @@ void Run(std::string_view input) {
         Opened& at = allocations[size_t(a)];
         if (at.closed) break;
         const Endpoint& from = kAddresses[Digit(line[2])];
-        auto to = relay.Route(at.port, from, now);
-        at.heard.insert(Key(from));
+        std::string datagram(line.substr(3));
+        ReplaceAll(datagram, "$CLAIM", at.token);
+        auto to = relay.Route(at.port, from, datagram, now);
+        const bool fromHost = Key(from) == hosts[at.match];
+        const bool claim = !fromHost && datagram == "VRLY1 CLIENT " + at.token;
+        if (claim) at.claimer = Key(from);
         if (!to) break;
+        if (claim) Broken("a claim was relayed");
         if (!open[at.match]) Broken("a datagram was routed for a dropped match");
         const std::string key = Key(*to);
-        if (!hosts[at.match].count(key) && !at.heard.count(key))
-          Broken("a datagram from " + from.ToString() + " was sent to " + to->ToString() + ", who never spoke");
-        at.player |= Key(from) == currentHost[at.match];
+        if (fromHost) {
+          if (key != at.claimer) Broken("the host's datagram went to " + to->ToString() + ", who never claimed the port");
+          at.player = true;
+        } else if (Key(from) != at.claimer || key != hosts[at.match]) {
+          Broken("a datagram from " + from.ToString() + " was sent to " + to->ToString());
+        }
         break;
       }
       case 'C': {

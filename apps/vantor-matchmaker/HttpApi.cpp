@@ -261,7 +261,11 @@ void HttpApi::Join(const httplib::Request& request, httplib::Response& response)
     return Refuse(response, allocated.tooManyWaiting ? 429 : 503, allocated.refusal);
   LogLine("a client at " + request.remote_addr + " joined match " + std::to_string(*id) + " through relay port " +
           std::to_string(allocated.port));
-  Answer(response, 200, json{{"networkId", *id}, {"address", publicAddress_}, {"port", allocated.port}});
+  Answer(response, 200,
+         json{{"networkId", *id},
+              {"address", publicAddress_},
+              {"port", allocated.port},
+              {"clientToken", allocated.clientToken}});
 }
 
 void HttpApi::Heartbeat(const httplib::Request& request, httplib::Response& response) {

@@ -8,7 +8,8 @@
 //   GET    /matches?page=&pageSize=&name=&filterPrivate=&skill=&domain=
 //          200 {matches: [{networkId, name, currentSize, maxSize, isPrivate}]}
 //   POST   /matches/<id>/join        {password?, publicAddress?, privateAddress?, skill?, domain?}
-//          200 {networkId, address, port}: the relay port that carries this client's traffic
+//          200 {networkId, address, port, clientToken}: the relay port that carries this
+//          client's traffic, and the token its first datagram there must carry (Relay.h)
 //          404 unknown (or of another domain), 403 wrong password, 409 full (as its host last
 //          reported), 429 too many joins from this address still waiting for their player,
 //          503 relay full

@@ -181,7 +181,11 @@ TEST_F(MatchmakerService, JoinRefusesAMatchItsHostReportsFull) {
   Created match = Create(service, {{"name", "Duo"}, {"size", 2}});
   HttpAnswer joined = service.Call("POST", MatchPath(match.id, "/join"), "{}");
   ASSERT_EQ(joined.status, 200) << joined.text;
+  const std::string token = joined.body.value("clientToken", "");
+  EXPECT_EQ(token.size(), 64u);
+  EXPECT_TRUE(IsHex(token)) << token;
   EXPECT_EQ(Listed(service, match.id).value("currentSize", -1), 1) << "a join takes no seat by itself";
+  EXPECT_EQ(service.Logs().find(token), std::string::npos) << "a client token reached the log";
 
   EXPECT_EQ(Heartbeat(service, match, 2), 200);  // the joiner reached the host
   EXPECT_EQ(Listed(service, match.id).value("currentSize", -1), 2);

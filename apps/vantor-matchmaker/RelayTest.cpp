@@ -77,11 +77,25 @@ Match Create(const MatchmakerProcess& service, int size = 4) {
   return match;
 }
 
-// The relay port the join answers, 0 when it is refused.
-int Join(const MatchmakerProcess& service, const Match& match) {
+// A granted join: the relay port and the token that claims it (port 0 when refused).
+struct Joined {
+  int port = 0;
+  std::string token;
+};
+
+Joined Join(const MatchmakerProcess& service, const Match& match) {
   HttpAnswer answer = service.Call("POST", "/matches/" + std::to_string(match.id) + "/join", "{}");
   EXPECT_EQ(answer.status, 200) << answer.text;
-  return answer.body.value("port", 0);
+  return {answer.body.value("port", 0), answer.body.value("clientToken", std::string())};
+}
+
+std::string Claim(const std::string& token) { return "VRLY1 CLIENT " + token; }
+
+// Joins and claims the port from `client`, as the game does before its first packet.
+int JoinFrom(const UdpSocket& client, const MatchmakerProcess& service, const Match& match) {
+  Joined joined = Join(service, match);
+  if (joined.port > 0) client.SendTo(joined.port, Claim(joined.token));
+  return joined.port;
 }
 
 std::string Registration(uint64_t id, const std::string& token) {
@@ -109,7 +123,7 @@ TEST_F(MatchmakerRelay, CarriesDatagramsBothWaysUnchanged) {
   Match match = Create(service);
   UdpSocket host, client;
   ASSERT_TRUE(Register(host, service, match)) << service.Logs();
-  const int port = Join(service, match);
+  const int port = JoinFrom(client, service, match);
   ASSERT_GT(port, 0);
 
   std::string payloads[] = {std::string("\x00\x01\xff\xfe hello", 10), std::string(1400, '\x5a'), "x"};
@@ -154,8 +168,8 @@ TEST_F(MatchmakerRelay, IgnoresRegistrationsThatDoNotProveTheHost) {
   for (const std::string& datagram : forged) rogue.SendTo(service.relayPort(), datagram);
   EXPECT_FALSE(rogue.Receive(kSilenceMs)) << "the relay acknowledged a forged registration";
 
-  const int port = Join(service, match);
   UdpSocket client;
+  const int port = JoinFrom(client, service, match);
   client.SendTo(port, "before any host");
   EXPECT_FALSE(rogue.Receive(kSilenceMs));
 
@@ -174,8 +188,8 @@ TEST_F(MatchmakerRelay, GivesEachClientItsOwnPort) {
   Match match = Create(service);
   UdpSocket host, first, second;
   ASSERT_TRUE(Register(host, service, match));
-  const int firstPort = Join(service, match);
-  const int secondPort = Join(service, match);
+  const int firstPort = JoinFrom(first, service, match);
+  const int secondPort = JoinFrom(second, service, match);
   ASSERT_GT(firstPort, 0);
   ASSERT_GT(secondPort, 0);
   EXPECT_NE(firstPort, secondPort);
@@ -197,28 +211,64 @@ TEST_F(MatchmakerRelay, GivesEachClientItsOwnPort) {
   EXPECT_FALSE(first.Receive(kSilenceMs));
 }
 
-TEST_F(MatchmakerRelay, AnAllocationKeepsTheClientThatSpokeFirst) {
+TEST_F(MatchmakerRelay, APortBelongsToTheClientThatClaimsItNotToWhoeverSpeaksFirst) {
   Match match = Create(service);
   UdpSocket host, client, stranger;
   ASSERT_TRUE(Register(host, service, match));
-  const int port = Join(service, match);
-  client.SendTo(port, "hello");
-  ASSERT_TRUE(host.Receive());
+  const Joined joined = Join(service, match);
+  const Joined other = Join(service, match);  // the stranger's own join: its token is not this port's
+  ASSERT_GT(joined.port, 0);
 
-  stranger.SendTo(port, "let me in");
+  // The stranger sweeps the ports around the client's, and the port itself, before the client
+  // says anything: junk, ENet-looking bytes, claims with wrong tokens, the other join's token.
+  const std::string sweep[] = {"\x00\x00\xff\xff\x82", "let me in", Claim(std::string(64, '0')),
+                               Claim(other.token), Claim(joined.token.substr(0, 63) + "x"), Claim(joined.token) + "\n"};
+  for (int port = joined.port - 40; port <= joined.port + 40; ++port)
+    if (port > 1024 && port < 65536 && port != service.relayPort() && port != service.httpPort())
+      for (const std::string& bytes : sweep) stranger.SendTo(port, bytes);
   EXPECT_FALSE(host.Receive(kSilenceMs)) << "a stranger's datagram reached the host";
-  host.SendTo(port, "for the client");
+
+  client.SendTo(joined.port, Claim(joined.token));
+  client.SendTo(joined.port, "hello");
+  auto atHost = host.Receive();
+  ASSERT_TRUE(atHost) << service.Logs();
+  EXPECT_EQ(atHost->bytes, "hello") << "the claim itself is never relayed";
+  EXPECT_EQ(atHost->fromPort, joined.port);
+
+  for (const std::string& bytes : sweep) stranger.SendTo(joined.port, bytes);
+  EXPECT_FALSE(host.Receive(kSilenceMs)) << "a stranger's datagram reached the host";
+  host.SendTo(joined.port, "for the client");
   auto atClient = client.Receive();
   ASSERT_TRUE(atClient);
   EXPECT_EQ(atClient->bytes, "for the client");
-  EXPECT_FALSE(stranger.Receive(kSilenceMs));
+  EXPECT_FALSE(stranger.Receive(kSilenceMs)) << "the stranger heard the host";
+}
+
+TEST_F(MatchmakerRelay, AClaimFromANewAddressMovesThePort) {
+  Match match = Create(service);
+  UdpSocket host, before, after;
+  ASSERT_TRUE(Register(host, service, match));
+  const Joined joined = Join(service, match);
+  before.SendTo(joined.port, Claim(joined.token));
+  before.SendTo(joined.port, "one");
+  ASSERT_TRUE(host.Receive());
+  after.SendTo(joined.port, Claim(joined.token));  // the client's NAT mapping changed
+  after.SendTo(joined.port, "two");
+  auto atHost = host.Receive();
+  ASSERT_TRUE(atHost);
+  EXPECT_EQ(atHost->bytes, "two");
+  host.SendTo(joined.port, "back");
+  auto atAfter = after.Receive();
+  ASSERT_TRUE(atAfter);
+  EXPECT_EQ(atAfter->bytes, "back");
+  EXPECT_FALSE(before.Receive(kSilenceMs));
 }
 
 TEST_F(MatchmakerRelay, FollowsAHostThatRegistersFromANewAddress) {
   Match match = Create(service);
   UdpSocket oldHost, newHost, client;
   ASSERT_TRUE(Register(oldHost, service, match));
-  const int port = Join(service, match);
+  const int port = JoinFrom(client, service, match);
   ASSERT_TRUE(Register(newHost, service, match));
   client.SendTo(port, "where are you");
   auto atNew = newHost.Receive();
@@ -232,17 +282,19 @@ TEST_F(MatchmakerRelay, HoldsNoMorePlayersThanTheMatchHasPlaces) {
   UdpSocket host;
   ASSERT_TRUE(Register(host, service, match));
   // Joins whose players have not reached the host take none of the places.
-  std::vector<int> ports;
-  for (int i = 0; i < 4; ++i) ports.push_back(Join(service, match));
-  for (int port : ports) ASSERT_GT(port, 0);
+  std::vector<Joined> joins;
+  for (int i = 0; i < 4; ++i) joins.push_back(Join(service, match));
+  for (const Joined& joined : joins) ASSERT_GT(joined.port, 0);
 
-  // Two of them become players: their clients reach the host and it answers through them.
+  // Two of them become players: their clients claim their ports and the host answers through them.
   UdpSocket first, second;
-  first.SendTo(ports[0], "connect");
-  second.SendTo(ports[1], "connect");
+  first.SendTo(joins[0].port, Claim(joins[0].token));
+  second.SendTo(joins[1].port, Claim(joins[1].token));
+  first.SendTo(joins[0].port, "connect");
+  second.SendTo(joins[1].port, "connect");
   for (int i = 0; i < 2; ++i) ASSERT_TRUE(host.Receive()) << service.Logs();
-  host.SendTo(ports[0], "welcome");
-  host.SendTo(ports[1], "welcome");
+  host.SendTo(joins[0].port, "welcome");
+  host.SendTo(joins[1].port, "welcome");
   ASSERT_TRUE(first.Receive());
   ASSERT_TRUE(second.Receive());
 
@@ -257,7 +309,7 @@ TEST_F(MatchmakerRelay, ADroppedMatchStopsRelaying) {
   Match match = Create(service);
   UdpSocket host, client;
   ASSERT_TRUE(Register(host, service, match));
-  const int port = Join(service, match);
+  const int port = JoinFrom(client, service, match);
   client.SendTo(port, "one");
   ASSERT_TRUE(host.Receive());
 
@@ -276,10 +328,10 @@ TEST(MatchmakerRelayTimers, IdleAllocationsAndExpiredMatchesClose) {
   Match match = Create(service);
   UdpSocket host, talker, quiet, neverCame;
   ASSERT_TRUE(Register(host, service, match));
-  const int talkerPort = Join(service, match);
-  const int quietPort = Join(service, match);
-  const int unusedPort = Join(service, match);
-  ASSERT_GT(unusedPort, 0);
+  const int talkerPort = JoinFrom(talker, service, match);
+  const int quietPort = JoinFrom(quiet, service, match);
+  const Joined unclaimed = Join(service, match);
+  ASSERT_GT(unclaimed.port, 0);
   // Both reach the host, and the host answers them: they carry players now.
   for (const auto& [socket, port] : {std::pair{&talker, talkerPort}, std::pair{&quiet, quietPort}}) {
     socket->SendTo(port, "once");
@@ -297,11 +349,12 @@ TEST(MatchmakerRelayTimers, IdleAllocationsAndExpiredMatchesClose) {
   }
   quiet.SendTo(quietPort, "anyone?");
   EXPECT_FALSE(host.Receive(kSilenceMs)) << "an idle allocation still relays";
-  // The join nobody used closed after its claim time: a late client takes nothing.
+  // The join nobody claimed closed after its claim time: a late claim takes nothing.
   talker.SendTo(talkerPort, "still here");
   ASSERT_TRUE(host.Receive());
-  neverCame.SendTo(unusedPort, "late");
-  EXPECT_FALSE(host.Receive(kSilenceMs)) << "an unused allocation outlived its claim time";
+  neverCame.SendTo(unclaimed.port, Claim(unclaimed.token));
+  neverCame.SendTo(unclaimed.port, "late");
+  EXPECT_FALSE(host.Receive(kSilenceMs)) << "an unclaimed allocation outlived its claim time";
 
   // Now the host falls silent over HTTP: the match expires and takes its ports with it.
   bool expired = false;
