@@ -29,7 +29,8 @@ class FPSRayActive : public engine::Component {
  public:
   bool Sorting = false;                              // authored; the hits are sorted regardless
   std::vector<std::string> IgnoreTag{"Player"};      // damage rays pass through these untouched
-  std::vector<std::string> DestroyerTag{"scene"};    // these stop a damage ray once notified
+  // These stop a damage ray once notified: level geometry, which our levels tag "Scene".
+  std::vector<std::string> DestroyerTag{"scene", "Scene"};
 
   // Reach of the look and pickup rays.
   static constexpr float kInteractionLength = 3;

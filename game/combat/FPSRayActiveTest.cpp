@@ -79,6 +79,7 @@ TEST_F(RayRouting, APenetratingRayNotifiesTheNearestUpToHitmaxAndStopsAtSceneGeo
       {"hitmax 1 of three", {{"A", ""}, {"B", ""}, {"C", ""}}, 1, {"A"}},
       {"hitmax 0", {{"A", ""}, {"B", ""}}, 0, {}},
       {"scene geometry absorbs the ray", {{"Wall", "scene"}, {"B", ""}}, 5, {"Wall"}},
+      {"so do the level's walls", {{"Wall", "Scene"}, {"B", ""}}, 5, {"Wall"}},
       {"a victim before the wall still counts", {{"A", ""}, {"Wall", "scene"}, {"C", ""}}, 5, {"A", "Wall"}},
       {"players are passed through", {{"P", "Player"}, {"B", ""}}, 1, {"B"}},
   };
