@@ -9,6 +9,7 @@
 #include "game/characters/ShotLimits.h"
 #include "game/combat/Crosshair.h"
 #include "game/combat/FPSRayActive.h"
+#include "game/control/FPSController.h"
 #include "game/items/CharacterInventory.h"
 #include "tests/support/WeaponTestWorld.h"
 
@@ -223,6 +224,60 @@ TEST(PickupByRay, AnItemReachedByTwoRaysAndAHandInOneFrameIsGivenOnce) {
   size_t first = logs.find("Item XB3 x5 handed to");
   ASSERT_NE(first, std::string::npos) << logs;
   EXPECT_EQ(logs.find("Item XB3 x5 handed to", first + 1), std::string::npos) << "handed over once";
+}
+
+}  // namespace
+
+namespace {
+
+// The controls as the player uses them: the look names what the crosshair rests on, F picks it up
+// through the server, and the fire and reload buttons reach the weapon in hand.
+TEST(PlayerControls, TheLookNamesTheItemAheadFPicksItUpAndTheButtonsReachTheHeldWeapon) {
+  WeaponNet net(2);
+  std::string me = std::to_string(net.ConnectionOf(1));
+  uint32_t id = net.Shooter({0, 0, 0}, me, "", net.ConnectionOf(1));
+  ASSERT_NE(id, 0u) << net.Logs();
+  {
+    engine::World::Scope scope(net[0]);
+    ASSERT_NE(game::ItemData::SpawnDrop(net.catalog(0)->ItemsList[3], -1, 5, {0, 1.6f, 2}, engine::math::Identity()),
+              nullptr);
+  }
+  game::ItemData* seen = nullptr;
+  ASSERT_TRUE(net.StepUntil([&] {
+    engine::World::Scope scope(net[1]);
+    for (game::ItemData* item : net[1].FindObjectsOfType<game::ItemData>())
+      if (item->gameObject().activeInHierarchy() && item->ItemName == "Beans") seen = item;
+    return seen != nullptr;
+  }, 60));
+  game::FPSController* fps = net.On(1, id)->gameObject().GetComponent<game::FPSController>();
+  {
+    engine::World::Scope scope(net[1]);
+    fps->Checking();
+    EXPECT_TRUE(seen->ShowInfo) << "the look ray reached the item";
+    EXPECT_EQ(seen->InfoText(), "Beans x 5");
+    fps->Interactive();  // F
+  }
+  ASSERT_TRUE(net.StepUntil([&] {
+    engine::World::Scope scope(net[1]);
+    return net.On(1, id)->inventory->GetItemNumByIndex(3) == 5;
+  }, 60)) << net.Logs();
+
+  game::FPSWeaponEquipment* rifle = net.Hold(1, id, "RifleHeld");
+  ASSERT_NE(rifle, nullptr);
+  net.Step(10);
+  {
+    engine::World::Scope scope(net[1]);
+    fps->Trigger1(true);
+    EXPECT_EQ(rifle->Ammo, 29) << "the fire button reached the rifle";
+    fps->Trigger1(false);
+    rifle->Ammo = 10;
+    fps->Reload();
+    EXPECT_FALSE(rifle->reloading) << "nothing to load";
+    net.On(1, id)->inventory->AddItemByIndex(1, 20, -1);
+    fps->Reload();
+    EXPECT_TRUE(rifle->reloading) << "the reload button reached the rifle";
+  }
+  EXPECT_TRUE(net.StepUntil([&] { return net.On(0, id)->shots.size() == 1; }, 30)) << "the shot reached the server";
 }
 
 }  // namespace
