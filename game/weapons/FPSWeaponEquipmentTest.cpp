@@ -228,10 +228,8 @@ TEST(AimAssistTrigger, FiresWhileTheViewRestsOnAShootableTargetAndStopsWhenTheRa
     target->transform().SetPosition({0, 1.6f, 8});
     target->AddComponent<engine::BoxCollider>()->size = Vec3(1);
     target->GetComponent<engine::BoxCollider>()->Rebuild();
-    engine::GameObject* view = a.net[0].CreateObject("FieldOfView");
-    auto* assist = view->AddComponent<game::Raycast>();
-    assist->Camera = a.weapon->fpsController->FPSCamera;
-    assist->fpsControle = a.weapon->fpsController;
+    // Nothing authored: the assist finds the local player's controller and view by itself.
+    a.net[0].CreateObject("FieldOfView")->AddComponent<game::Raycast>();
   });
   a.net.Step(60);
   size_t shots = a.Shots();

@@ -17,10 +17,10 @@ class FPSController;
 
 class Raycast : public engine::Component {
  public:
-  engine::Ref<engine::Camera> Camera;         // the view the ray starts from; authored
+  engine::Ref<engine::Camera> Camera;         // the view the ray starts from; the controller's when unset
   engine::RaycastHit Hit;                     // the last aim hit
   float rangetiro = 100;                      // set by the held weapon: 100, or 2.5 for short range
-  engine::Ref<FPSController> fpsControle;     // whose held item it drives; authored
+  engine::Ref<FPSController> fpsControle;     // whose held item it drives; the local player's when unset
 
   static constexpr const char* kTargetTag = "Atirar";
 
