@@ -1,13 +1,16 @@
 // The held weapon on a host: fire rate, the magazine's last round, reload cycles from the
-// inventory, pellets, the record's loaded rounds, zoom, and the aim assist's share of the trigger.
+// inventory, pellets, the record's loaded rounds, zoom, the counter, the aim assist's share of the
+// trigger, and the action buttons.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "engine/core/Time.h"
+#include "engine/gui/GuiRecorder.h"
 #include "engine/physics/BoxCollider.h"
 #include "game/control/FPSController.h"
 #include "game/items/CharacterInventory.h"
+#include "game/weapons/ControladorControles.h"
 #include "game/weapons/Raycast.h"
 #include "tests/support/WeaponTestWorld.h"
 
@@ -241,6 +244,42 @@ TEST(AimAssistTrigger, FiresWhileTheViewRestsOnAShootableTargetAndStopsWhenTheRa
   shots = a.Shots();
   a.net.Step(30);
   EXPECT_EQ(a.Shots(), shots);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WeaponCounter, ShowsTheMagazineOverTheReserveUnlessTheAmmunitionIsInfinite) {
+  for (bool infinite : {false, true}) {
+    Armed a("RifleHeld", 40);
+    a.weapon->InfinityAmmo = infinite;
+    a.weapon->Ammo = 17;
+    a.net.Step(1);
+    engine::GuiRecorder drawn(a.net[0]);
+    EXPECT_EQ(drawn.HasText("17/40"), !infinite) << drawn.Dump();
+    EXPECT_FALSE(infinite && drawn.HasText("/", true)) << drawn.Dump();
+  }
+}
+
+TEST(ActionButtons, ShowExactlyTheOneTheModeNamesAndAnUnknownModeChangesNothing) {
+  struct Case {
+    int mode;
+    bool axe, grenade, item;
+  } cases[] = {{0, false, false, false}, {1, false, true, false}, {2, true, false, false},
+               {3, false, false, true},  {7, false, false, true}, {-1, false, false, true}};
+  support::Devices devices(1);
+  engine::World::Scope scope(devices[0]);
+  auto* buttons = devices[0].CreateObject("Controls")->AddComponent<game::ControladorControles>();
+  buttons->Axe = devices[0].CreateObject("Axe");
+  buttons->Granada = devices[0].CreateObject("Granada");
+  buttons->Item = devices[0].CreateObject("Item");
+  for (const Case& c : cases) {
+    buttons->GRND(c.mode);  // the unknown modes follow mode 3 and leave its buttons as they were
+    EXPECT_EQ(buttons->Axe->activeSelf(), c.axe) << c.mode;
+    EXPECT_EQ(buttons->Granada->activeSelf(), c.grenade) << c.mode;
+    EXPECT_EQ(buttons->Item->activeSelf(), c.item) << c.mode;
+  }
 }
 
 }  // namespace
