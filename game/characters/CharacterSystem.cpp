@@ -348,8 +348,9 @@ void CharacterSystem::RpcdoDamage(Vec3 origin, const std::vector<Vec3>& directio
 void CharacterSystem::CmddoOverlapDamage(Vec3 origin, Vec3 direction, int damage, float distance, float dot,
                                          const std::string& id, const std::string& team) {
   if (FromRemoteClient()) {
+    // Bites are the animals': a player's held items only shoot and strike along rays.
     if (RefuseFromClient("CmddoOverlapDamage", origin, {direction}, distance, dot, damage) ||
-        RefuseOverLimits("CmddoOverlapDamage", 1, damage, distance, 1))
+        (CatalogShotLimits::Of(world()) && LogRefusal("CmddoOverlapDamage", "no held item bites")))
       return;
     Rpc<&CharacterSystem::RpcdoOverlapDamage>(origin, direction, damage, distance, dot, ID.get(), Team.get());
     return;

@@ -70,6 +70,13 @@ TEST(ShotLimits, TheServerRefusesAClientsShotBeyondThemWithALogLine) {
     }
   }
 
+  // No held item bites: a client's overlap, even a small one, goes nowhere.
+  size_t bites = net.On(0, id)->shots.size();
+  OnDevice(net, 1, id, [&](TestFighter& f) { f.DoOverlapDamage(kEye, {0, 0, 1}, 5, 1, 0.5f, me, ""); });
+  net.Step(20);
+  EXPECT_EQ(net.On(0, id)->shots.size(), bites);
+  EXPECT_NE(net.Logs().find("refused: no held item bites"), std::string::npos);
+
   // Ten shots in one frame: the burst passes, the rest is refused.
   net.Step(60);
   size_t before = net.On(0, id)->shots.size();
