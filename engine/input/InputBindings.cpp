@@ -278,7 +278,7 @@ std::optional<InputBindings> InputBindings::Parse(std::string_view text, std::st
   nlohmann::json root;
   try {
     root = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/true, /*ignore_comments=*/true);
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {  // a syntax error, or a number too big for a double
     error = std::string(source) + ": not valid JSON (" + e.what() + ")";
     return std::nullopt;
   }

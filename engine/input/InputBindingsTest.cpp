@@ -32,6 +32,8 @@ TEST(InputBindingsFile, MalformedFilesAreRefusedNamingTheEntryAndField) {
   };
   const std::vector<Case> cases = {
       {"{\"axes\": [", "not valid JSON"},
+      // Found by the asset fuzzer: a number past a double's range threw past the refusal.
+      {"88e80888", "not valid JSON"},
       {"[]", "top level: expected an object with \"axes\" and \"buttons\", found a list"},
       {R"({"axes": [], "buttons": [], "extra": 1})", "top level: field \"extra\": unknown field"},
       {R"({"buttons": []})", "top level: field \"axes\": missing"},
