@@ -154,15 +154,16 @@ TEST_F(RayRouting, InteractionRaysReachEverythingWithinThreeUnitsOncePerObject) 
   extra->Rebuild();
   Target("OutOfReach", {5, 0, 5});
   Step();
+  using Ray = void (*)(game::FPSRayActive&, Vec3, Vec3);
   struct Case {
     const char* message;
-    void (game::FPSRayActive::*ray)(Vec3, Vec3);
-  } cases[] = {{"GetInfo", &game::FPSRayActive::CheckingRay},
-               {"Pickup", &game::FPSRayActive::ActiveRay},
-               {"PickupLocal", &game::FPSRayActive::ActiveLocalRay}};
+    Ray cast;
+  } cases[] = {{"GetInfo", [](game::FPSRayActive& r, Vec3 o, Vec3 d) { r.CheckingRay(o, d); }},
+               {"Pickup", [](game::FPSRayActive& r, Vec3 o, Vec3 d) { r.ActiveRay(o, d); }},
+               {"PickupLocal", [](game::FPSRayActive& r, Vec3 o, Vec3 d) { r.ActiveLocalRay(o, d); }}};
   for (const Case& c : cases) {
     heard.clear();
-    (ray->*c.ray)({5, 0, 0}, {0, 0, 1});
+    c.cast(*ray, {5, 0, 0}, {0, 0, 1});
     EXPECT_EQ(heard, (std::vector<std::string>{"NearItem", "FarItem"})) << c.message;
     EXPECT_EQ(Log("FarItem")->messages.back(), c.message);
   }
