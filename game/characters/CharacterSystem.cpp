@@ -15,6 +15,7 @@
 #include "engine/physics/CharacterController.h"
 #include "game/characters/CharacterRecords.h"
 #include "game/control/CharacterMotor.h"
+#include "game/control/ItemInHand.h"
 #include "game/core/Vantor.h"
 #include "game/items/CharacterInventory.h"
 #include "game/items/ItemBackpack.h"
@@ -102,6 +103,12 @@ bool CharacterSystem::IsLocalPlayerCharacter() const {
   const engine::net::NetworkIdentity* id = identity();
   if (!id || !id->spawned()) return true;  // an offline character: its ID decides
   return id->isLocalPlayer();
+}
+
+ItemInHand* CharacterSystem::HeldItem() {
+  CharacterInventory* inv = inventory.get();
+  engine::GameObject* held = inv ? inv->FPSEquipment.get() : nullptr;
+  return held ? held->GetComponent<ItemInHand>() : nullptr;
 }
 
 bool CharacterSystem::DrivesPose() const {

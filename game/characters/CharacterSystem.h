@@ -13,8 +13,7 @@
 // owner's. Remote copies move halfway to the predicted pose each frame.
 //
 // Still to arrive, each with its own class: the ray and hit routing (rayActive) behind
-// doDamage, doOverlapDamage, Checking and the interaction rays; the held item behind
-// HeldItem; storage boxes behind PickupStockCallback and TargetReciveStock; placing and
+// doDamage, doOverlapDamage, Checking and the interaction rays; storage boxes behind PickupStockCallback and TargetReciveStock; placing and
 // throwing behind CmdRequestSpawnObject and CmdRequestThrowObject; the chat behind
 // RpcGotMessage. Until then each of those does nothing, and its command stays on the wire.
 #include <memory>
@@ -26,6 +25,7 @@
 #include "game/characters/CharacterPose.h"
 #include "game/combat/DamageManager.h"
 #include "game/control/ControlledCharacter.h"
+#include "game/items/ItemWearer.h"
 
 namespace engine {
 class Animator;
@@ -41,7 +41,7 @@ class ItemData;
 class ItemBackpack;
 class ItemStocker;
 
-class CharacterSystem : public DamageManager, public ControlledCharacter {
+class CharacterSystem : public DamageManager, public ControlledCharacter, public ItemWearer {
  public:
   SyncVar<std::string> CharacterKey{this, ""};  // bit 10: key of the character record (save key)
 
@@ -110,7 +110,11 @@ class CharacterSystem : public DamageManager, public ControlledCharacter {
   // --- as the controls see it ---------------------------------------------------------------------
   bool IsLocalPlayers() const override { return IsMine; }
   bool IsLocalPlayerCharacter() const override;
-  ItemInHand* HeldItem() override { return nullptr; }
+  // What the inventory holds in the first-person hand, when it implements ItemInHand.
+  ItemInHand* HeldItem() override;
+
+  // --- as the models on its body see it -----------------------------------------------------------
+  void SetDamageSound(const SoundList& sounds) override { DamageSound = sounds; }
 
   // The latest authoritative pose this peer holds (remote copies move towards it).
   engine::Vec3 syncPosition() const { return pose_.position(); }
