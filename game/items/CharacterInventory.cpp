@@ -35,11 +35,12 @@ EquipType EquipTypeOf(const engine::Prefab& prefab) {
   return EquipType::None;
 }
 
-// Destroys the active objects below `root` (not root itself) that carry a T.
+// Destroys the objects below `root` (not root itself) that carry a T and are active themselves,
+// also where the body they sit on is hidden (the owner's own body, PlayerView).
 template <class T>
 void DestroyBelow(engine::GameObject& root) {
-  for (T* found : root.GetComponentsInChildren<T>())
-    if (&found->gameObject() != &root) engine::Destroy(&found->gameObject());
+  for (T* found : root.GetComponentsInChildren<T>(true))
+    if (&found->gameObject() != &root && found->gameObject().activeSelf()) engine::Destroy(&found->gameObject());
 }
 }  // namespace
 

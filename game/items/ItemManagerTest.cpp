@@ -352,7 +352,7 @@ TEST(ItemCatalogContent, ListsTheGamesItemsInTheirFixedOrder) {
     game::EquipType kind;
   } gear[] = {{"Helmet", game::EquipType::Head}, {"Armour Vest", game::EquipType::Armor},
               {"Boots", game::EquipType::Foot}, {"Backpack", game::EquipType::BackPack},
-              {"Rifle", game::EquipType::Weapon}};
+              {"Rifle", game::EquipType::Weapon}, {"Axe", game::EquipType::Weapon}};
   for (const Gear& g : gear) {
     ItemData* item = catalog->GetItemDataByName(g.name);
     ASSERT_TRUE(item && item->ItemEquip) << g.name;
@@ -361,6 +361,7 @@ TEST(ItemCatalogContent, ListsTheGamesItemsInTheirFixedOrder) {
     EXPECT_EQ(model->itemType, g.kind) << g.name;
   }
   EXPECT_FALSE(catalog->GetItemDataByName("Axe")->Stack);
+  EXPECT_EQ(catalog->ItemIDOfFPSTemplate("templates/items/held/AxeHeld"), "XB0") << "the axe can be held";
   EXPECT_TRUE(catalog->GetItemDataByName("Rifle Ammo")->Stack);
 }
 
