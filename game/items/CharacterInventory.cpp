@@ -575,7 +575,6 @@ void CharacterInventory::AttachFPSItemView(const engine::Prefab& item) {
 
 void CharacterInventory::AttachFPSItemViewAndCollector(const engine::Prefab& item, const ItemCollectorPtr& itemcollector) {
   AttachFPSItemView(item);
-  if (!FPSEquipment) return;
   collectorAttachedTemp = itemcollector;
   SaveDataToItemCollector(HeldBinding(), itemcollector);
 }
