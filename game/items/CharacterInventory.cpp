@@ -576,6 +576,10 @@ void CharacterInventory::AttachFPSItemView(const engine::Prefab& item) {
 void CharacterInventory::AttachFPSItemViewAndCollector(const engine::Prefab& item, const ItemCollectorPtr& itemcollector) {
   AttachFPSItemView(item);
   collectorAttachedTemp = itemcollector;
+  if (FPSEquipment) {  // followed as its unit moves, whether or not it keeps anything in the record
+    heldSlot_ = itemcollector;
+    heldItem_ = itemcollector ? itemcollector->Item.get() : nullptr;
+  }
   SaveDataToItemCollector(HeldBinding(), itemcollector);
 }
 

@@ -217,4 +217,23 @@ TEST(HeldItem, TheControllersButtonsReachWhatTheHandHolds) {
   EXPECT_EQ(inv->Items[0]->NumTag, 11);
 }
 
+// A held object that keeps nothing in its record (a tool's model alone) follows its unit too.
+TEST(HeldItem, AHeldObjectWithoutABindingIsPutAwayWhenItsUnitLeaves) {
+  itemtest::ItemWorld items;
+  engine::World::Scope scope(items.world());
+  CharacterInventory* mine = items.Survivor();
+  CharacterInventory* box = items.Survivor(engine::Vec3(5, 0, 0));
+  mine->SetItemsFromText("XB3,XB7,|5,1,|-1,-1,|0,1,");
+  box->SetItemsFromText("XB2,|9,|-1,|-1,");
+  mine->EquipItemByCollector(mine->Items[1]);
+  mine->SwarpCollector(mine->Items[0].get(), mine->Items[1].get());
+  Frames(items, 1);
+  EXPECT_EQ(HandChild(mine), "RifleHeld") << "reordered: still held";
+  EXPECT_EQ(mine->heldRecord(), mine->Items[0]);
+  box->SwarpCollector(box->Items[0].get(), mine->Items[0].get());
+  Frames(items, 2);
+  EXPECT_EQ(HandChild(mine), "Hands") << "the rifle is in the box now";
+  EXPECT_EQ(mine->GetItemDataText(), "XB2,XB3,|9,5,|-1,-1,|-1,0,");
+}
+
 }  // namespace
