@@ -1,7 +1,8 @@
-// libFuzzer target for the matchmaker's HTTP interface: each input is one request, served by the
-// service's own routes and handlers (HttpApi::Install on a cpp-httplib server) through an
-// in-memory stream, so no socket is opened for HTTP. The relay only binds its sockets on
-// 127.0.0.1 (joins open allocations there); nothing is ever sent.
+// libFuzzer target for the matchmaker's HTTP interface: each input is a connection's bytes,
+// framed by the service's RequestReader in pieces of a size the input picks (as a connection's
+// reads would come), then served by the service's own routes and handlers (HttpApi::Install on
+// a RouteServer) from memory, so no socket is opened for HTTP. The relay only binds its sockets
+// on 127.0.0.1 (joins open allocations there); nothing is ever sent.
 //
 // Input: a request in a loose text form, completed here into HTTP/1.1:
 //   POST /matches/$ID/heartbeat            method and target (no version)
@@ -10,10 +11,12 @@
 //   {"hostToken": "$TOKEN", "currentSize": 2}   the body: the rest
 // A Host header is added, and a Content-Length unless the input states its own (or a
 // Transfer-Encoding). $ID and $TOKEN name an open match of size 4, $PRIVATE and $PTOKEN one
-// with the password "secret", so joins, heartbeats and drops reach past the lookup.
+// with the password "secret", so joins, heartbeats and drops reach past the lookup. Bytes after
+// the first request are read as the connection's next requests (up to four).
 //
-// Besides not crashing, every answer must be what HttpApi.h promises: a JSON object, with an
-// "error" text exactly when the status is 4xx or 5xx. Run an input with MATCHMAKER_FUZZ_VERBOSE=1
+// Besides not crashing, every answer, the reader's refusals included, must be what HttpApi.h
+// promises: a JSON object, with an "error" text exactly when the status is 4xx or 5xx; and a
+// request the reader passes on never has a body over the cap. Run an input with MATCHMAKER_FUZZ_VERBOSE=1
 // to see the request, the answer and the service's log lines.
 #include <httplib.h>
 
@@ -30,65 +33,29 @@
 #include <string_view>
 
 #include "apps/vantor-matchmaker/HttpApi.h"
+#include "apps/vantor-matchmaker/HttpServer.h"
 #include "apps/vantor-matchmaker/MatchRegistry.h"
 #include "apps/vantor-matchmaker/Relay.h"
+#include "apps/vantor-matchmaker/RequestReader.h"
+#include "apps/vantor-matchmaker/RouteServer.h"
 #include "apps/vantor-matchmaker/Secrets.h"
 
 namespace {
 
 using matchmaker::HttpApi;
+using matchmaker::HttpServer;
 using matchmaker::MatchRegistry;
 using matchmaker::Relay;
+using matchmaker::RequestReader;
+using matchmaker::RouteServer;
 using nlohmann::json;
 
 // A fresh service now and then keeps the registry and the relay from filling up for good.
 constexpr int kInputsPerService = 256;
 constexpr size_t kMaxMatches = 32;
 constexpr size_t kMaxAllocations = 8;
-
-// One connection's bytes: the request is read from memory, the answer written to memory.
-class MemoryStream : public httplib::Stream {
- public:
-  explicit MemoryStream(std::string_view request) : request_(request) {}
-  bool is_readable() const override { return true; }
-  bool is_writable() const override { return true; }
-  ssize_t read(char* ptr, size_t size) override {
-    const size_t n = std::min(size, request_.size() - at_);
-    std::memcpy(ptr, request_.data() + at_, n);
-    at_ += n;
-    return ssize_t(n);
-  }
-  ssize_t write(const char* ptr, size_t size) override {
-    answer_.append(ptr, size);
-    return ssize_t(size);
-  }
-  void get_remote_ip_and_port(std::string& ip, int& port) const override {
-    ip = "127.0.0.1";
-    port = 40000;
-  }
-  void get_local_ip_and_port(std::string& ip, int& port) const override {
-    ip = "127.0.0.1";
-    port = 8080;
-  }
-  socket_t socket() const override { return INVALID_SOCKET; }
-  const std::string& answer() const { return answer_; }
-
- private:
-  std::string_view request_;
-  size_t at_ = 0;
-  std::string answer_;
-};
-
-// cpp-httplib's server with its one-request entry point opened up.
-class StreamServer : public httplib::Server {
- public:
-  std::string Serve(std::string_view request) {
-    MemoryStream stream(request);
-    bool closed = false;
-    process_request(stream, /*close_connection=*/true, closed, nullptr);
-    return stream.answer();
-  }
-};
+constexpr int kRequestsPerInput = 4;
+constexpr size_t kHeadBytes = 8 * 1024;
 
 void ReplaceAll(std::string& text, std::string_view from, const std::string& to) {
   for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -161,6 +128,16 @@ void CheckAnswer(const std::string& request, const std::string& answer) {
   }
 }
 
+// A request the reader passes on: one Content-Length, the body it says, within the cap.
+void CheckFramed(const std::string& request) {
+  const size_t headEnd = request.find("\r\n\r\n");
+  const size_t length = request.rfind("\r\nContent-Length: ", headEnd);
+  if (headEnd == std::string::npos || length == std::string::npos) Broken("a framed request without its length", request, "");
+  const size_t body = request.size() - headEnd - 4;
+  if (size_t(std::atol(request.c_str() + length + 18)) != body || body > matchmaker::kMaxBodyBytes)
+    Broken("a framed request whose body is not its length, or over the cap", request, "");
+}
+
 class Harness {
  public:
   Harness() { Reset(); }
@@ -173,9 +150,32 @@ class Harness {
     ReplaceAll(input, "$ID", std::to_string(open_.networkId));
     ReplaceAll(input, "$TOKEN", open_.hostToken);
     const std::string request = BuildRequest(input);
-    const std::string answer = server_->Serve(request);
-    if (verbose_) std::fprintf(stderr, "--- request\n%s\n--- answer\n%s\n", request.c_str(), answer.c_str());
-    CheckAnswer(request, answer);
+    // The connection's reads: pieces of 1 to 16 bytes, or the whole at once.
+    const size_t piece = input.empty() ? 0 : uint8_t(input.back()) % 17;
+    std::string bytes, unread = request;
+    RequestReader reader(kHeadBytes, matchmaker::kMaxBodyBytes);
+    for (int served = 0; served < kRequestsPerInput;) {
+      if (reader.state() == RequestReader::State::Reading) {
+        if (unread.empty() && bytes.empty()) break;
+        const size_t n = piece == 0 ? unread.size() : std::min(piece, unread.size());
+        bytes.append(unread, 0, n);
+        unread.erase(0, n);
+        if (reader.Read(bytes) == RequestReader::State::Reading && n == 0) break;  // it will never complete
+        continue;
+      }
+      std::string answer;
+      if (reader.state() == RequestReader::State::Refused) {
+        answer = HttpServer::RefusalAnswer(reader.refusalStatus(), reader.refusal());
+      } else {
+        CheckFramed(reader.request());
+        answer = server_->Serve(reader.request(), "127.0.0.1", 40000, false).bytes;
+      }
+      if (verbose_) std::fprintf(stderr, "--- request\n%s\n--- answer\n%s\n", request.c_str(), answer.c_str());
+      CheckAnswer(request, answer);
+      if (reader.state() == RequestReader::State::Refused) break;
+      ++served;
+      reader.Reset();
+    }
   }
 
  private:
@@ -191,7 +191,7 @@ class Harness {
       std::abort();
     }
     api_ = std::make_unique<HttpApi>(*registry_, *relay_, "127.0.0.1");
-    server_ = std::make_unique<StreamServer>();
+    server_ = std::make_unique<RouteServer>();
     api_->Install(*server_);
     open_ = {};
     private_ = {};
@@ -220,7 +220,7 @@ class Harness {
   std::unique_ptr<MatchRegistry> registry_;
   std::unique_ptr<Relay> relay_;
   std::unique_ptr<HttpApi> api_;
-  std::unique_ptr<StreamServer> server_;
+  std::unique_ptr<RouteServer> server_;
   MatchRegistry::Created open_, private_;
   int inputs_ = 0;
   const bool verbose_ = std::getenv("MATCHMAKER_FUZZ_VERBOSE") != nullptr;

@@ -5,16 +5,19 @@
 //
 // Input: one event per line, replayed on a fresh relay with two matches:
 //   R<from><datagram>   a registration datagram from address <from>
-//   J<match>            a client joins match <match> (an allocation opens)
-//   D<alloc><from>      a datagram from <from> reaches allocation <alloc>
+//   J<match><joiner>    a client joins match <match> from joining address <joiner> (an
+//                       allocation opens)
+//   D<alloc><from><datagram>  a datagram from <from> reaches allocation <alloc>; in it $CLAIM
+//                       stands for that allocation's client token ("VRLY1 CLIENT $CLAIM" claims it)
 //   C<match>            the match is dropped (its host and allocations go)
 // <from> is a digit naming one of ten fixed addresses (IPv4 and IPv6, loopback only), <match> a
 // digit (0 or 1), <alloc> a digit counting the allocations opened so far. In a datagram $ID0,
 // $TOKEN0, $ID1 and $TOKEN1 stand for the matches' ids and host tokens.
 //
 // Besides not crashing: a registration is answered exactly "VRLY1 OK <id>" and only with the
-// match's host token, and the relay never sends a datagram to an address that has not spoken
-// to it for that match (as its registered host or at that allocation).
+// match's host token; a claim is never relayed; traffic at an allocation goes only between the
+// match's registered host and the address that last claimed the allocation with its token; and
+// one joining address never holds more waiting allocations than the limit.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
@@ -33,6 +36,7 @@
 
 #include "apps/vantor-matchmaker/MatchRegistry.h"
 #include "apps/vantor-matchmaker/Relay.h"
+#include "apps/vantor-matchmaker/Secrets.h"
 
 namespace {
 
@@ -84,16 +88,22 @@ void ReplaceAll(std::string& text, std::string_view from, const std::string& to)
   std::abort();
 }
 
+constexpr size_t kMaxWaiting = 3;
+const char* const kJoiners[3] = {"127.0.0.1", "127.0.0.2", "::1"};
+
 struct Opened {
   uint16_t port = 0;
   int match = 0;
   bool closed = false;  // its port may since serve another allocation
-  std::set<std::string> heard;  // addresses that sent to this allocation
+  std::string token;
+  int joiner = 0;
+  std::string claimer;  // the address that last claimed it, empty before
+  bool player = false;  // the host has sent through it
 };
 
 void Run(std::string_view input) {
   MatchRegistry registry(std::chrono::hours(1), 8);
-  Relay relay(registry, Relay::Options{"127.0.0.1", 0, std::chrono::seconds(60), 8});
+  Relay relay(registry, Relay::Options{"127.0.0.1", 0, std::chrono::seconds(60), 8, std::chrono::hours(1), kMaxWaiting});
   std::string error;
   if (!relay.Open(error)) Broken("the relay did not open: " + error);
   MatchRegistry::Created matches[2];
@@ -104,7 +114,7 @@ void Run(std::string_view input) {
     request.size = sizes[m];
     matches[m] = *registry.Create(request, matchmaker::SteadyClock::now());
   }
-  std::set<std::string> hosts[2];  // addresses that registered as the match's host
+  std::string hosts[2];  // the address that last registered as the match's host
   bool open[2] = {true, true};
   std::vector<Opened> allocations;
   const auto now = matchmaker::SteadyClock::now();
@@ -134,18 +144,24 @@ void Run(std::string_view input) {
         if (m == 2) Broken("registration '" + datagram + "' was answered");
         if (*answer != "VRLY1 OK " + std::to_string(matches[m].networkId))
           Broken("registration '" + datagram + "' was answered '" + *answer + "'");
-        hosts[m].insert(Key(kAddresses[a]));
+        hosts[m] = Key(kAddresses[a]);
         break;
       }
       case 'J': {
         const int m = a % 2;
-        Relay::Allocated allocated = relay.Allocate(matches[m].networkId, sizes[m]);
+        const int joiner = line.size() > 2 ? Digit(line[2]) % 3 : 0;
+        Relay::Allocated allocated = relay.Allocate(matches[m].networkId, sizes[m], kJoiners[joiner]);
+        size_t waiting = 0;
+        for (const Opened& opened : allocations) waiting += !opened.closed && !opened.player && opened.joiner == joiner;
         if (allocated.port == 0) {
           if (allocated.refusal.empty()) Broken("an allocation refused without a reason");
+          if (allocated.tooManyWaiting && waiting < kMaxWaiting) Broken("a joiner refused below its waiting limit");
           break;
         }
         if (!open[m]) Broken("an allocation opened for a dropped match");
-        allocations.push_back({allocated.port, m, false, {}});
+        if (waiting >= kMaxWaiting) Broken("a joiner holds more waiting allocations than the limit");
+        if (!matchmaker::LooksLikeHostToken(allocated.clientToken)) Broken("an allocation without a client token");
+        allocations.push_back({allocated.port, m, false, allocated.clientToken, joiner, {}, false});
         break;
       }
       case 'D': {
@@ -153,13 +169,22 @@ void Run(std::string_view input) {
         Opened& at = allocations[size_t(a)];
         if (at.closed) break;
         const Endpoint& from = kAddresses[Digit(line[2])];
-        auto to = relay.Route(at.port, from, now);
-        at.heard.insert(Key(from));
+        std::string datagram(line.substr(3));
+        ReplaceAll(datagram, "$CLAIM", at.token);
+        auto to = relay.Route(at.port, from, datagram, now);
+        const bool fromHost = Key(from) == hosts[at.match];
+        const bool claim = !fromHost && datagram == "VRLY1 CLIENT " + at.token;
+        if (claim) at.claimer = Key(from);
         if (!to) break;
+        if (claim) Broken("a claim was relayed");
         if (!open[at.match]) Broken("a datagram was routed for a dropped match");
         const std::string key = Key(*to);
-        if (!hosts[at.match].count(key) && !at.heard.count(key))
-          Broken("a datagram from " + from.ToString() + " was sent to " + to->ToString() + ", who never spoke");
+        if (fromHost) {
+          if (key != at.claimer) Broken("the host's datagram went to " + to->ToString() + ", who never claimed the port");
+          at.player = true;
+        } else if (Key(from) != at.claimer || key != hosts[at.match]) {
+          Broken("a datagram from " + from.ToString() + " was sent to " + to->ToString());
+        }
         break;
       }
       case 'C': {

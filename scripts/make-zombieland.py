@@ -139,6 +139,21 @@ scene = {"objects": [
     "CANVAS",
 ]}
 
+
+
+def sparks(o):
+    """Solid scenery sparks where a shot meets it (a hit mark with no damage to take)."""
+    solid = [c for c in o.get("components", []) if c["type"] in ("BoxCollider", "TerrainCollider")
+             and not c.get("isTrigger")]
+    if o.get("tag") == "Scene" and solid:
+        o["components"].append({"type": "HitMark", "HitFX": "templates/fx/ImpactSpark", "Freeze": True})
+    for child in o.get("children", []):
+        sparks(child)
+
+
+for o in scene["objects"]:
+    if isinstance(o, dict):  # the placeholders are filled in below
+        sparks(o)
 text = json.dumps(scene, indent=1)
 # Numbers and small records on one line each, so the file reads like the rest of the scenes.
 import re

@@ -184,7 +184,8 @@ const std::vector<Program>& Programs() {
         "--reconnect", "--save-every", "--data", "--assets"}},
       {support::kMatchmakerProgram,
        {"--port", "--relay-port", "--public-address", "--bind", "--expiry-seconds", "--relay-idle-seconds",
-        "--max-matches", "--max-allocations"}},
+        "--max-matches", "--max-allocations", "--relay-claim-seconds", "--max-waiting-joins", "--http-request-seconds",
+        "--http-workers", "--http-max-connections", "--http-connections-per-address"}},
   };
   return programs;
 }

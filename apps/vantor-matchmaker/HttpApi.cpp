@@ -131,19 +131,20 @@ int IntegerParam(const httplib::Request& request, const char* key, int fallback,
   return int(*value);
 }
 
+HttpServer::Limits WithBodyCap(HttpServer::Limits limits) {
+  limits.maxBodyBytes = kMaxBodyBytes;
+  return limits;
+}
+
 }  // namespace
 
-HttpApi::HttpApi(MatchRegistry& registry, Relay& relay, std::string publicAddress)
-    : registry_(registry), relay_(relay), publicAddress_(std::move(publicAddress)) {
-  Install(server_);
+HttpApi::HttpApi(MatchRegistry& registry, Relay& relay, std::string publicAddress, HttpServer::Limits limits)
+    : registry_(registry), relay_(relay), publicAddress_(std::move(publicAddress)), server_(routes_, WithBodyCap(limits)) {
+  Install(routes_);
 }
 
 void HttpApi::Install(httplib::Server& server) {
   server.set_payload_max_length(kMaxBodyBytes);
-  server.set_read_timeout(5, 0);
-  server.set_write_timeout(5, 0);
-  server.set_keep_alive_timeout(5);
-  server.set_keep_alive_max_count(100);
 
   server.Post("/matches", [this](const httplib::Request& q, httplib::Response& r) { Create(q, r); });
   server.Get("/matches", [this](const httplib::Request& q, httplib::Response& r) { List(q, r); });
@@ -169,35 +170,12 @@ void HttpApi::Install(httplib::Server& server) {
 HttpApi::~HttpApi() { Stop(); }
 
 bool HttpApi::Bind(const std::string& address, int port, std::string& error) {
-  if (port < 0 || port > 65535) {
-    error = "the HTTP port must be 0..65535";
-    return false;
-  }
-  if (port == 0) {
-    port_ = server_.bind_to_any_port(address);
-  } else {
-    port_ = server_.bind_to_port(address, port) ? port : -1;
-  }
-  if (port_ <= 0) {
-    error = "cannot listen on " + address + ":" + std::to_string(port);
-    return false;
-  }
-  return true;
+  return server_.Bind(address, port, error);
 }
 
-void HttpApi::Start() {
-  if (!thread_.joinable()) thread_ = std::thread([this] { server_.listen_after_bind(); });
-}
+void HttpApi::Start() { server_.Start(); }
 
-void HttpApi::Stop() {
-  if (thread_.joinable()) {
-    // A stop that comes before the listener thread got going would be forgotten, and the
-    // listener would then serve for ever: wait until it runs (a moment, at most a few seconds).
-    for (int i = 0; i < 5000 && !server_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  server_.stop();
-  if (thread_.joinable()) thread_.join();
-}
+void HttpApi::Stop() { server_.Stop(); }
 
 void HttpApi::Create(const httplib::Request& request, httplib::Response& response) {
   Body body(request.body);
@@ -278,13 +256,16 @@ void HttpApi::Join(const httplib::Request& request, httplib::Response& response)
     case Outcome::Full: return Refuse(response, 409, "the match is full");
     default: return Refuse(response, 404, "no such match");
   }
-  Relay::Allocated allocated = relay_.Allocate(*id, maxSize);
-  if (allocated.port == 0) {
-    registry_.UndoJoin(*id);
-    return Refuse(response, 503, allocated.refusal);
-  }
-  LogLine("a client joined match " + std::to_string(*id) + " through relay port " + std::to_string(allocated.port));
-  Answer(response, 200, json{{"networkId", *id}, {"address", publicAddress_}, {"port", allocated.port}});
+  Relay::Allocated allocated = relay_.Allocate(*id, maxSize, request.remote_addr);
+  if (allocated.port == 0)
+    return Refuse(response, allocated.tooManyWaiting ? 429 : 503, allocated.refusal);
+  LogLine("a client at " + request.remote_addr + " joined match " + std::to_string(*id) + " through relay port " +
+          std::to_string(allocated.port));
+  Answer(response, 200,
+         json{{"networkId", *id},
+              {"address", publicAddress_},
+              {"port", allocated.port},
+              {"clientToken", allocated.clientToken}});
 }
 
 void HttpApi::Heartbeat(const httplib::Request& request, httplib::Response& response) {

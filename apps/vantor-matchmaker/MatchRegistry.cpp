@@ -85,17 +85,10 @@ Outcome MatchRegistry::Join(uint64_t networkId, std::string_view password, int d
   std::lock_guard lock(mutex_);
   auto it = matches_.find(networkId);
   if (it == matches_.end()) return Outcome::Unknown;
-  Match& match = it->second;
+  const Match& match = it->second;
   if (match.currentSize >= match.maxSize) return Outcome::Full;
-  match.currentSize++;
   if (maxSize) *maxSize = match.maxSize;
   return Outcome::Ok;
-}
-
-void MatchRegistry::UndoJoin(uint64_t networkId) {
-  std::lock_guard lock(mutex_);
-  auto it = matches_.find(networkId);
-  if (it != matches_.end() && it->second.currentSize > 0) it->second.currentSize--;
 }
 
 bool MatchRegistry::TokenMatches(const Match& match, std::string_view hostToken) const {

@@ -3,9 +3,11 @@
 // and the expiry sweep. Every operation takes the registry's lock; none calls out while
 // holding it, so the relay may ask the registry while holding its own lock (never the reverse).
 //
-// A match's size counts its host: a new match has currentSize 1. Each granted join adds one at
-// once, so a burst of joins cannot overfill a match between two heartbeats; the host's next
-// heartbeat replaces the count with the true one.
+// A match's size counts its host: a new match has currentSize 1. After that the count is what
+// the host last reported in a heartbeat: the players who reached it. A join request takes no
+// seat (anyone may ask for one, and most never come); the relay holds a joiner's port only
+// while its player goes on to reach the host (Relay.h), and the host itself refuses players
+// beyond its size.
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -67,11 +69,9 @@ class MatchRegistry {
   // Advertised matches of the query's domain that pass its filters, one page of them.
   std::vector<MatchListing> List(const ListQuery& query) const;
 
-  // Unknown also for a match of another domain. On Ok the match's count grows by one and
-  // maxSize tells the relay how many allocations the match may hold.
+  // Unknown also for a match of another domain; Full when its host last reported it full. On
+  // Ok nothing changes; maxSize tells the relay how many players the match may hold.
   Outcome Join(uint64_t networkId, std::string_view password, int domain, int* maxSize);
-  // Gives back the place a Join took when the relay could not serve it.
-  void UndoJoin(uint64_t networkId);
 
   // BadSize when currentSize is outside 0..maxSize (the match is then left as it was).
   Outcome Heartbeat(uint64_t networkId, std::string_view hostToken, int currentSize, SteadyClock::time_point now);

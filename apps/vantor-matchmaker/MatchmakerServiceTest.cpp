@@ -177,16 +177,23 @@ TEST_F(MatchmakerService, JoinChecksTheDomainAndThePassword) {
   EXPECT_EQ(service.Call("POST", MatchPath(open.id + 1, "/join"), "{}").status, 404);
 }
 
-TEST_F(MatchmakerService, JoinRefusesAFullMatchUntilTheHostReportsRoom) {
+TEST_F(MatchmakerService, JoinRefusesAMatchItsHostReportsFull) {
   Created match = Create(service, {{"name", "Duo"}, {"size", 2}});
-  EXPECT_EQ(service.Call("POST", MatchPath(match.id, "/join"), "{}").status, 200);
+  HttpAnswer joined = service.Call("POST", MatchPath(match.id, "/join"), "{}");
+  ASSERT_EQ(joined.status, 200) << joined.text;
+  const std::string token = joined.body.value("clientToken", "");
+  EXPECT_EQ(token.size(), 64u);
+  EXPECT_TRUE(IsHex(token)) << token;
+  EXPECT_EQ(Listed(service, match.id).value("currentSize", -1), 1) << "a join takes no seat by itself";
+  EXPECT_EQ(service.Logs().find(token), std::string::npos) << "a client token reached the log";
+
+  EXPECT_EQ(Heartbeat(service, match, 2), 200);  // the joiner reached the host
   EXPECT_EQ(Listed(service, match.id).value("currentSize", -1), 2);
   HttpAnswer full = service.Call("POST", MatchPath(match.id, "/join"), "{}");
   EXPECT_EQ(full.status, 409) << full.text;
   EXPECT_FALSE(full.body.value("error", "").empty());
 
-  EXPECT_EQ(Heartbeat(service, match, 1), 200);  // the joiner never came
-  EXPECT_EQ(Listed(service, match.id).value("currentSize", -1), 1);
+  EXPECT_EQ(Heartbeat(service, match, 1), 200);  // and left again
   EXPECT_EQ(service.Call("POST", MatchPath(match.id, "/join"), "{}").status, 200);
 
   Created solo = Create(service, {{"name", "Solo"}, {"size", 1}});

@@ -23,6 +23,7 @@ constexpr size_t kMaxDatagram = 65536;
 // Datagrams read from one socket per wake-up, so a flooded port cannot starve the others.
 constexpr int kBurst = 64;
 constexpr std::string_view kHostPrefix = "VRLY1 HOST ";
+constexpr std::string_view kClientPrefix = "VRLY1 CLIENT ";
 
 uint16_t PortOf(const sockaddr_storage& address) {
   if (address.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
@@ -41,6 +42,15 @@ bool ParseRegistration(std::string_view datagram, uint64_t& networkId, std::stri
   if (!id || *id == 0 || !LooksLikeHostToken(token)) return false;
   networkId = *id;
   return true;
+}
+
+// "VRLY1 CLIENT <clientToken>", exactly: the token, or nothing for any other datagram.
+std::optional<std::string_view> ParseClaim(std::string_view datagram) {
+  if (datagram.size() != kClientPrefix.size() + 64 || datagram.substr(0, kClientPrefix.size()) != kClientPrefix)
+    return std::nullopt;
+  std::string_view token = datagram.substr(kClientPrefix.size());
+  if (!LooksLikeHostToken(token)) return std::nullopt;
+  return token;
 }
 
 }  // namespace
@@ -150,8 +160,9 @@ void Relay::Wake() {
   [[maybe_unused]] ssize_t n = write(wakeFd_, &one, sizeof one);
 }
 
-Relay::Allocated Relay::Allocate(uint64_t networkId, int maxForMatch) {
+Relay::Allocated Relay::Allocate(uint64_t networkId, int maxForMatch, const std::string& joiner) {
   Allocated result;
+  const std::string token = NewHostToken();
   {
     std::lock_guard lock(mutex_);
     // Asked under the relay's lock, so a match closed meanwhile cannot keep a stray allocation.
@@ -159,17 +170,27 @@ Relay::Allocated Relay::Allocate(uint64_t networkId, int maxForMatch) {
       result.refusal = "the match is gone";
       return result;
     }
-    int forMatch = 0;
-    for (const auto& [fd, allocation] : allocations_) forMatch += allocation.networkId == networkId;
-    if (forMatch >= maxForMatch) {
+    CloseLateLocked(SteadyClock::now());
+    int players = 0;
+    size_t waiting = 0;
+    for (const auto& [fd, allocation] : allocations_) {
+      players += allocation.networkId == networkId && allocation.player;
+      waiting += !allocation.player && allocation.joiner == joiner;
+    }
+    if (players >= maxForMatch) {
       result.refusal = "the relay holds as many players as the match has places";
+      return result;
+    }
+    if (waiting >= options_.maxWaitingPerAddress) {
+      result.refusal = "too many joins from your address are still waiting for their player";
+      result.tooManyWaiting = true;
       return result;
     }
     if (allocations_.size() >= options_.maxAllocations) {
       result.refusal = "the relay is full";
       return result;
     }
-    std::string error;
+  std::string error;
     int fd = OpenSocket(0, error);
     if (fd < 0) {
       LogLine("relay: " + error);
@@ -182,8 +203,11 @@ Relay::Allocated Relay::Allocate(uint64_t networkId, int maxForMatch) {
     Allocation& allocation = allocations_[fd];
     allocation.networkId = networkId;
     allocation.port = PortOf(bound.address);
-    allocation.lastClient = SteadyClock::now();
+    allocation.clientToken = Sha256(token);
+    allocation.joiner = joiner;
+    allocation.opened = allocation.lastClient = SteadyClock::now();
     result.port = allocation.port;
+    result.clientToken = token;
   }
   LogLine("relay: port " + std::to_string(result.port) + " opened for a client of match " + std::to_string(networkId));
   Wake();
@@ -238,7 +262,7 @@ void Relay::Run() {
       auto it = allocations_.find(polled[i].fd);
       if (it != allocations_.end()) ReadAllocation(it->first, it->second, now);
     }
-    CloseIdle(now);
+    CloseLateLocked(now);
   }
 }
 
@@ -282,37 +306,61 @@ void Relay::ReadAllocation(int fd, Allocation& allocation, SteadyClock::time_poi
     ssize_t size = recvfrom(fd, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from.address),
                             &from.length);
     if (size < 0) return;
-    if (const Endpoint* to = RouteLocked(allocation, from, now))
+    if (const Endpoint* to = RouteLocked(allocation, from, std::string_view(buffer.data(), size_t(size)), now))
       sendto(fd, buffer.data(), size_t(size), 0, reinterpret_cast<const sockaddr*>(&to->address), to->length);
   }
 }
 
-std::optional<Endpoint> Relay::Route(uint16_t port, const Endpoint& from, SteadyClock::time_point now) {
+std::optional<Endpoint> Relay::Route(uint16_t port, const Endpoint& from, std::string_view datagram,
+                                     SteadyClock::time_point now) {
   std::lock_guard lock(mutex_);
   for (auto& [fd, allocation] : allocations_)
     if (allocation.port == port) {
-      const Endpoint* to = RouteLocked(allocation, from, now);
+      const Endpoint* to = RouteLocked(allocation, from, datagram, now);
       return to ? std::optional<Endpoint>(*to) : std::nullopt;
     }
   return std::nullopt;
 }
 
-const Endpoint* Relay::RouteLocked(Allocation& allocation, const Endpoint& from, SteadyClock::time_point now) {
+const Endpoint* Relay::RouteLocked(Allocation& allocation, const Endpoint& from, std::string_view datagram,
+                                   SteadyClock::time_point now) {
   auto host = hosts_.find(allocation.networkId);
-  if (host != hosts_.end() && from == host->second) return allocation.client ? &*allocation.client : nullptr;
-  if (!allocation.client) {
-    allocation.client = from;
-    LogLine("relay: port " + std::to_string(allocation.port) + " serves the client at " + from.ToString());
+  if (host != hosts_.end() && from == host->second) {
+    if (!allocation.client) return nullptr;
+    if (!allocation.player) {
+      allocation.player = true;
+      LogLine("relay: port " + std::to_string(allocation.port) + " carries a player of match " +
+              std::to_string(allocation.networkId));
+    }
+    return &*allocation.client;
   }
-  if (!(from == *allocation.client)) return nullptr;
+  if (auto token = ParseClaim(datagram)) {
+    // The digest is compared whatever the token, so the timing tells nothing of it.
+    if (!SameDigest(allocation.clientToken, Sha256(*token))) return nullptr;
+    if (!allocation.client || !(*allocation.client == from)) {
+      allocation.client = from;
+      LogLine("relay: port " + std::to_string(allocation.port) + " serves the client at " + from.ToString());
+    }
+    allocation.lastClient = now;
+    return nullptr;  // a claim is the relay's, never the host's
+  }
+  if (!allocation.client || !(from == *allocation.client)) return nullptr;
   allocation.lastClient = now;
   return host != hosts_.end() ? &host->second : nullptr;
 }
 
-void Relay::CloseIdle(SteadyClock::time_point now) {
+void Relay::CloseLate(SteadyClock::time_point now) {
+  std::lock_guard lock(mutex_);
+  CloseLateLocked(now);
+}
+
+void Relay::CloseLateLocked(SteadyClock::time_point now) {
   for (auto it = allocations_.begin(); it != allocations_.end();) {
     auto next = std::next(it);
-    if (now - it->second.lastClient >= options_.idle) CloseAllocation(it, "idle");
+    if (!it->second.player && now - it->second.opened >= options_.claim)
+      CloseAllocation(it, "no player came through it");
+    else if (now - it->second.lastClient >= options_.idle)
+      CloseAllocation(it, "idle");
     it = next;
   }
 }

@@ -16,17 +16,27 @@
 //   transport that wants to know it is registered can pick it out first.
 //
 // Allocations (one UDP port per joined client)
-//   Each granted join opens a fresh socket on an ephemeral port P; the join answer sends the
-//   client to public-address:P. At P:
+//   Each granted join opens a fresh socket on an ephemeral port P and makes a client token (64
+//   lowercase hex digits, like a host token); the join answer sends the client to
+//   public-address:P with the token. The client's first datagram to P, from the socket its game
+//   uses, is its claim, one ASCII datagram with no terminator:
+//       VRLY1 CLIENT <clientToken>
+//   and it repeats it every ~1 s as a keepalive (a claim from a new address moves the port
+//   there, as a host's registration does). Claims are never relayed and never answered. At P:
 //   - a datagram from the host address goes, unchanged, to the client address;
-//   - a datagram from any other address is the client's: the first one fixes the client
-//     address, later ones from elsewhere are dropped; it goes, unchanged, to the host address.
-//   Datagrams with nowhere to go yet (no host registered, no client learned) are dropped.
+//   - a datagram from the client address (the last that claimed P) goes, unchanged, to the
+//     host address;
+//   - anything else is dropped: a port belongs to whoever proves the join, never to whoever
+//     speaks first, so a sweep of the ports cannot take a client's.
+//   Datagrams with nowhere to go yet (no host registered, no client claimed) are dropped.
 //   So the host sees each relayed client as its own peer (relay:P), and the client talks to
 //   relay:P as if it were the host; ENet runs through it unmodified.
-//   An allocation closes when its client has sent nothing for the idle time (counted from its
-//   opening), or when its match is dropped or expires. A match holds at most its size in
-//   allocations, and the relay at most maxAllocations in all.
+//   An allocation carries a player once the host has sent through it to the claimed client.
+//   Until then it is waiting: it closes when the claim time (counted from its opening) passes,
+//   and it takes none of the match's places; one joining address may hold maxWaitingPerAddress
+//   waiting allocations at once. A player's allocation closes when its client has sent nothing
+//   for the idle time, or when its match is dropped or expires. A match holds at most its size
+//   in player allocations, and the relay at most maxAllocations in all.
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -59,6 +69,8 @@ class Relay {
     int port = 9000;                      // 0: any free port
     SteadyClock::duration idle = std::chrono::seconds(60);
     size_t maxAllocations = 1000;
+    SteadyClock::duration claim = std::chrono::seconds(10);
+    size_t maxWaitingPerAddress = 8;
   };
 
   Relay(const MatchRegistry& registry, Options options);
@@ -74,11 +86,14 @@ class Relay {
   void Stop();
 
   struct Allocated {
-    uint16_t port = 0;     // 0 when refused
-    std::string refusal;   // why, for the join's answer
+    uint16_t port = 0;            // 0 when refused
+    std::string clientToken;      // what the client's claim carries
+    std::string refusal;          // why, for the join's answer
+    bool tooManyWaiting = false;  // refused for the joiner's waiting allocations
   };
-  // A fresh allocation for a client of the match, which may hold maxForMatch of them.
-  Allocated Allocate(uint64_t networkId, int maxForMatch);
+  // A fresh allocation for a client of the match, which may hold maxForMatch players, asked
+  // for from `joiner` (the joining address, as text).
+  Allocated Allocate(uint64_t networkId, int maxForMatch, const std::string& joiner);
   // Forgets the match's host and closes its allocations.
   void CloseMatch(uint64_t networkId);
 
@@ -87,15 +102,21 @@ class Relay {
   // a registration from `from` answers the text to send back to it, or nothing when ignored;
   std::optional<std::string> Register(std::string_view datagram, const Endpoint& from);
   // a datagram from `from` at the allocation on `port` answers where it goes, or nothing when
-  // it is dropped (no such allocation, nowhere to go yet, a third address).
-  std::optional<Endpoint> Route(uint16_t port, const Endpoint& from, SteadyClock::time_point now);
+  // it is dropped (no such allocation, a claim, nowhere to go yet, a third address).
+  std::optional<Endpoint> Route(uint16_t port, const Endpoint& from, std::string_view datagram,
+                                SteadyClock::time_point now);
+  // Closes what is past its time, as the relay thread does between reads.
+  void CloseLate(SteadyClock::time_point now);
 
  private:
   struct Allocation {
     uint64_t networkId = 0;
     uint16_t port = 0;
-    std::optional<Endpoint> client;
-    SteadyClock::time_point lastClient;
+    Digest clientToken{};
+    std::string joiner;
+    std::optional<Endpoint> client;  // the address that last claimed it
+    bool player = false;             // the host has sent through it to its client
+    SteadyClock::time_point opened, lastClient;
   };
 
   void Run();
@@ -104,8 +125,9 @@ class Relay {
   void ReadAllocation(int fd, Allocation& allocation, SteadyClock::time_point now);
   // Register and Route with mutex_ held.
   std::optional<std::string> RegisterLocked(std::string_view datagram, const Endpoint& from);
-  const Endpoint* RouteLocked(Allocation& allocation, const Endpoint& from, SteadyClock::time_point now);
-  void CloseIdle(SteadyClock::time_point now);
+  const Endpoint* RouteLocked(Allocation& allocation, const Endpoint& from, std::string_view datagram,
+                              SteadyClock::time_point now);
+  void CloseLateLocked(SteadyClock::time_point now);
   void CloseAllocation(std::map<int, Allocation>::iterator it, const char* why);
   int OpenSocket(int port, std::string& error) const;
 

@@ -3,7 +3,9 @@
 //
 //   vantor-matchmaker [--port 8080] [--relay-port 9000] [--public-address ADDRESS]
 //                     [--bind 0.0.0.0] [--expiry-seconds 30] [--relay-idle-seconds 60]
-//                     [--max-matches 10000] [--max-allocations 1000]
+//                     [--max-matches 10000] [--max-allocations 1000] [--relay-claim-seconds 10]
+//                     [--max-waiting-joins 8] [--http-request-seconds 10] [--http-workers 8]
+//                     [--http-max-connections 4096] [--http-connections-per-address 64]
 //
 // Port 0 picks a free port. Once both ports are open it prints one line on stdout,
 //   listening http=<port> relay=<port>
@@ -40,6 +42,12 @@ struct Options {
   double relayIdleSeconds = 60;
   long maxMatches = 10000;
   long maxAllocations = 1000;
+  double relayClaimSeconds = 10;
+  long maxWaitingJoins = 8;
+  double httpRequestSeconds = 10;
+  long httpWorkers = 8;
+  long httpMaxConnections = 4096;
+  long httpConnectionsPerAddress = 64;
 };
 
 // The flags, read into `options`. Nothing when the service should go on, otherwise the exit
@@ -62,6 +70,16 @@ std::optional<int> Parse(int argc, char** argv, Options& options) {
               "a player's relay port closes after S seconds without traffic");
   cli.Number("--max-matches", "N", options.maxMatches, 1, 1000000, "matches listed at once");
   cli.Number("--max-allocations", "N", options.maxAllocations, 0, 100000, "relay ports open at once");
+  cli.Decimal("--relay-claim-seconds", "S", options.relayClaimSeconds, 0.05, 3600,
+              "a joiner's relay port closes unless its player reaches the host within S seconds");
+  cli.Number("--max-waiting-joins", "N", options.maxWaitingJoins, 1, 100000,
+             "relay ports one address may hold whose players have not reached the host yet");
+  cli.Decimal("--http-request-seconds", "S", options.httpRequestSeconds, 0.05, 3600,
+              "a request must arrive whole, and its answer leave, within S seconds");
+  cli.Number("--http-workers", "N", options.httpWorkers, 1, 256, "threads that answer complete requests");
+  cli.Number("--http-max-connections", "N", options.httpMaxConnections, 1, 1000000, "HTTP connections open at once");
+  cli.Number("--http-connections-per-address", "N", options.httpConnectionsPerAddress, 1, 1000000,
+             "HTTP connections open at once from one address");
   cli.Epilogue(
       "Once both ports are open it prints \"listening http=<port> relay=<port>\" on stdout. Exit status: 0\n"
       "when stopped, 1 when a port cannot be opened, 2 for a command line it refuses.");
@@ -102,8 +120,14 @@ int main(int argc, char** argv) {
 
   matchmaker::MatchRegistry registry(Seconds(options.expirySeconds), size_t(options.maxMatches));
   matchmaker::Relay relay(registry, {options.bind, options.relayPort, Seconds(options.relayIdleSeconds),
-                                     size_t(options.maxAllocations)});
-  matchmaker::HttpApi api(registry, relay, options.publicAddress);
+                                     size_t(options.maxAllocations), Seconds(options.relayClaimSeconds),
+                                     size_t(options.maxWaitingJoins)});
+  matchmaker::HttpServer::Limits limits;
+  limits.requestTime = Seconds(options.httpRequestSeconds);
+  limits.workers = int(options.httpWorkers);
+  limits.maxConnections = size_t(options.httpMaxConnections);
+  limits.connectionsPerAddress = size_t(options.httpConnectionsPerAddress);
+  matchmaker::HttpApi api(registry, relay, options.publicAddress, limits);
   std::string error;
   if (!relay.Open(error) || !api.Bind(options.bind, options.port, error)) {
     matchmaker::LogLine(error);

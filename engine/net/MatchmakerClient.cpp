@@ -158,6 +158,11 @@ std::string MatchPath(uint64_t networkId, const char* rest = "") {
 
 }  // namespace
 
+std::vector<uint8_t> RelayClaim(const std::string& clientToken) {
+  const std::string text = "VRLY1 CLIENT " + clientToken;
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
+
 // --- requests ---------------------------------------------------------------------------------
 
 MatchmakerClient::MatchmakerClient(std::string baseUrl) {
@@ -246,7 +251,7 @@ void MatchmakerClient::CreateMatch(const CreateMatchRequest& request, MatchCallb
       else if (!token || !IsToken(*token)) info = Malformed("hostToken");
       else if (!relayAddress || !IsAddress(*relayAddress)) info = Malformed("relayAddress");
       else if (!relayPort) info = Malformed("relayPort");
-      else match = MatchDescriptor{*id, {}, 0, *token, *relayAddress, *relayPort};
+      else match = MatchDescriptor{*id, {}, 0, *token, *relayAddress, *relayPort, {}};
     }
     if (!match) Log::Info("Matchmaker: creating a match failed: " + info);
     if (callback) callback(match.has_value(), info, std::move(match));
@@ -315,10 +320,14 @@ void MatchmakerClient::JoinMatch(const JoinMatchRequest& request, MatchCallback 
              auto id = IdField(*body, "networkId");
              auto address = TextField(*body, "address");
              auto port = IntField(*body, "port", 1, 65535);
+             // An older service gives no client token; one it gives must look like one.
+             std::optional<std::string> clientToken = std::string();
+             if (body->contains("clientToken")) clientToken = TextField(*body, "clientToken");
              if (!id || *id != networkId) info = Malformed("networkId");
              else if (!address || !IsAddress(*address)) info = Malformed("address");
              else if (!port) info = Malformed("port");
-             else match = MatchDescriptor{*id, *address, *port, {}, {}, 0};
+             else if (!clientToken || (!clientToken->empty() && !IsToken(*clientToken))) info = Malformed("clientToken");
+             else match = MatchDescriptor{*id, *address, *port, {}, {}, 0, *clientToken};
            }
            if (!match) Log::Info("Matchmaker: joining match " + std::to_string(networkId) + " failed: " + info);
            if (callback) callback(match.has_value(), info, std::move(match));

@@ -43,7 +43,8 @@ struct MatchSummary {
 
 // Where a match's traffic goes. A create fills networkId, hostToken and the relay the host
 // registers with (relayAddress:relayPort); a join fills networkId and address:port, the relay
-// port that carries this client's traffic to the host.
+// port that carries this client's traffic to the host, and clientToken, which the client's
+// first datagram there must carry to claim the port (empty from a service that gives none).
 struct MatchDescriptor {
   uint64_t networkId = 0;
   std::string address;
@@ -51,7 +52,11 @@ struct MatchDescriptor {
   std::string hostToken;
   std::string relayAddress;
   int relayPort = 0;
+  std::string clientToken;
 };
+
+// The datagram that claims a relay port for the client that joined through it.
+std::vector<uint8_t> RelayClaim(const std::string& clientToken);
 
 struct CreateMatchRequest {
   std::string name;  // 1..64 characters

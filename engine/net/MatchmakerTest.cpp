@@ -320,7 +320,7 @@ TEST(MatchmakerClient, RefusesMalformedMatchAnswers) {
   FakeService fake;
   Device device(fake.url());
   const json good = {{"networkId", 5}, {"hostToken", "abc123"}, {"relayAddress", "10.0.0.1"}, {"relayPort", 9000},
-                     {"address", "10.0.0.1"}, {"port", 40000}};
+                     {"address", "10.0.0.1"}, {"port", 40000}, {"clientToken", "c0ffee"}};
   auto with = [&](const char* key, json value) {
     json changed = good;
     if (value.is_discarded())
@@ -353,6 +353,10 @@ TEST(MatchmakerClient, RefusesMalformedMatchAnswers) {
       {"no address", 200, with("address", gone), true, false},
       {"a port that is text", 200, with("port", "40000"), true, false},
       {"a port of zero", 200, with("port", 0), true, false},
+      {"no client token (an older service)", 200, with("clientToken", gone), true, true},
+      {"a client token that is a number", 200, with("clientToken", 7), true, false},
+      {"a client token with a space", 200, with("clientToken", "c0 ffee"), true, false},
+      {"a client token of 10 KB", 200, with("clientToken", std::string(10240, 'c')), true, false},
       {"not JSON", 200, "<html>hello</html>", false, false},
       {"a JSON array", 200, "[1, 2]", false, false},
       {"an empty body", 200, "", false, false},
@@ -378,6 +382,13 @@ TEST(MatchmakerClient, RefusesMalformedMatchAnswers) {
   EXPECT_EQ(created.match->hostToken, "abc123");
   EXPECT_EQ(created.match->relayAddress, "10.0.0.1");
   EXPECT_EQ(created.match->relayPort, 9000);
+  MatchAnswer joined = Join(device, Entry(5));
+  ASSERT_TRUE(joined.match);
+  EXPECT_EQ(joined.match->clientToken, "c0ffee");
+  fake.Answer(200, with("clientToken", gone));
+  joined = Join(device, Entry(5));
+  ASSERT_TRUE(joined.match);
+  EXPECT_EQ(joined.match->clientToken, "") << "joined without a claim";
 }
 
 TEST(MatchmakerClient, KeepsOnlyTheSoundEntriesOfAListingUpToThePageSize) {

@@ -178,6 +178,7 @@ void NetworkSystem::StopClient() {
   }
   clientActive_ = clientConnected_ = clientReady_ = clientSceneStarting_ = false;
   connectionId_ = -1;
+  if (!serverActive_) keepalive_.reset();
   pendingClientScene_.clear();
   sceneObjects_.clear();
 }
@@ -1085,7 +1086,10 @@ void NetworkSystem::FrameEnd() {
 }
 
 void NetworkSystem::SetKeepalive(std::string address, uint16_t port, std::vector<uint8_t> datagram, float interval) {
-  keepalive_ = Keepalive{std::move(address), port, std::move(datagram), interval, interval};
+  keepalive_ = Keepalive{std::move(address), port, std::move(datagram), interval, 0};
+  // At once: a relay port goes only to the client whose claim is its first datagram, so the
+  // claim must leave before the transport's own first packet (which waits for the next poll).
+  if (transport_) transport_->SendRaw(keepalive_->address, keepalive_->port, keepalive_->datagram);
 }
 
 void NetworkSystem::MarkDirty(NetworkIdentity& identity) {

@@ -176,7 +176,8 @@ class NetworkSystem : public WorldSystem {
   void MarkDirty(NetworkIdentity& identity);
   void IdentityDestroyed(NetworkIdentity& identity);
 
-  // Sends a raw datagram from the transport's socket every `interval` seconds (relay keepalive).
+  // Sends a raw datagram from the transport's socket now and then every `interval` seconds
+  // (relay registration and claim), until the server or client stops.
   void SetKeepalive(std::string address, uint16_t port, std::vector<uint8_t> datagram, float interval);
 
   // The limits this server started with (see NetLimits).

@@ -33,21 +33,31 @@ struct SweepHit {
   Collider* collider = nullptr;
 };
 
+// What stops the capsule: solid colliders and bodies, but nothing of its own object's hierarchy
+// (a character's hit boxes and hands ride inside and around its capsule).
+bool Blocks(const btCollisionObject* object, const btCollisionObject* self, const GameObject* root) {
+  if (object == self) return false;
+  if (object->getUserIndex() == physics::kColliderOwner) {
+    auto* c = static_cast<Collider*>(object->getUserPointer());
+    return !c->isTrigger && &c->gameObject().root() != root;
+  }
+  if (object->getUserIndex() != physics::kBodyOwner) return false;
+  Collider* c = PhysicsSystem::ColliderOf(object, 0);
+  return !c || &c->gameObject().root() != root;
+}
+
 // The nearest solid surface the capsule would run into; surfaces it is leaving are ignored.
 struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
   const btCollisionObject* self;
+  const GameObject* root;
   btVector3 direction;
   Collider* collider = nullptr;
 
-  SweepCallback(const btVector3& from, const btVector3& to, const btCollisionObject* s)
-      : ClosestConvexResultCallback(from, to), self(s), direction((to - from).normalized()) {}
+  SweepCallback(const btVector3& from, const btVector3& to, const btCollisionObject* s, const GameObject* r)
+      : ClosestConvexResultCallback(from, to), self(s), root(r), direction((to - from).normalized()) {}
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
-    auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    if (object == self) return false;
-    if (object->getUserIndex() == physics::kColliderOwner)
-      return !static_cast<const Collider*>(object->getUserPointer())->isTrigger;
-    return object->getUserIndex() == physics::kBodyOwner;
+    return Blocks(static_cast<const btCollisionObject*>(proxy->m_clientObject), self, root);
   }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
     btVector3 normal = normalInWorldSpace ? r.m_hitNormalLocal
@@ -61,11 +71,12 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
   }
 };
 
-SweepHit Sweep(btCollisionWorld& world, const btConvexShape& shape, const btCollisionObject* self, Vec3 from, Vec3 to) {
+SweepHit Sweep(btCollisionWorld& world, const btConvexShape& shape, const btCollisionObject* self,
+               const GameObject* root, Vec3 from, Vec3 to) {
   SweepHit result;
   if (glm::length(to - from) < kTiny) return result;
   btTransform a(btQuaternion::getIdentity(), ToBullet(from)), b(btQuaternion::getIdentity(), ToBullet(to));
-  SweepCallback callback(a.getOrigin(), b.getOrigin(), self);
+  SweepCallback callback(a.getOrigin(), b.getOrigin(), self, root);
   world.convexSweepTest(&shape, a, b, callback);
   if (!callback.hasHit() || !callback.collider) return result;
   result.hit = true;
@@ -78,14 +89,11 @@ SweepHit Sweep(btCollisionWorld& world, const btConvexShape& shape, const btColl
 
 struct PushOut : btCollisionWorld::ContactResultCallback {
   const btCollisionObject* self;
+  const GameObject* root;
   btVector3 push{0, 0, 0};
-  explicit PushOut(const btCollisionObject* s) : self(s) {}
+  PushOut(const btCollisionObject* s, const GameObject* r) : self(s), root(r) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
-    auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    if (object == self) return false;
-    if (object->getUserIndex() == physics::kColliderOwner)
-      return !static_cast<const Collider*>(object->getUserPointer())->isTrigger;
-    return object->getUserIndex() == physics::kBodyOwner;
+    return Blocks(static_cast<const btCollisionObject*>(proxy->m_clientObject), self, root);
   }
   btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
                            const btCollisionObjectWrapper*, int, int) override {
@@ -111,7 +119,7 @@ void CharacterController::Depenetrate(Vec3& centre) {
   btDiscreteDynamicsWorld& world = system_->bullet();
   for (int i = 0; i < 3; ++i) {
     object_->setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBullet(centre)));
-    PushOut out(object_.get());
+    PushOut out(object_.get(), &gameObject().root());
     world.contactTest(object_.get(), out);
     if (out.push.length2() < kTiny * kTiny) break;
     centre += FromBullet(out.push) + math::Normalized(FromBullet(out.push)) * skinWidth;
@@ -147,6 +155,7 @@ uint8_t CharacterController::MoveOnce(Vec3 motion, bool allowStep) {
   btDiscreteDynamicsWorld& world = system_->bullet();
   const btConvexShape& shape = static_cast<const btConvexShape&>(*shape_);
   const btCollisionObject* self = object_.get();
+  const GameObject* root = &gameObject().root();
   const float cosLimit = std::cos(std::clamp(slopeLimit, 0.f, 90.f) * math::kDeg2Rad);
   Vec3 begin = transform().position() + center;
   Vec3 pos = begin;
@@ -164,7 +173,7 @@ uint8_t CharacterController::MoveOnce(Vec3 motion, bool allowStep) {
   float lifted = 0;
   if (step + rise > kTiny) {
     Vec3 target = pos + math::kUp * (step + rise);
-    SweepHit h = Sweep(world, shape, self, pos, target);
+    SweepHit h = Sweep(world, shape, self, root, pos, target);
     lifted = h.hit ? std::max(0.f, h.fraction * (step + rise) - skinWidth) : step + rise;
     if (h.hit) {
       flags_ |= kCollidedAbove;
@@ -179,7 +188,7 @@ uint8_t CharacterController::MoveOnce(Vec3 motion, bool allowStep) {
   for (int i = 0; i < kSlideIterations && glm::length(remaining) > kTiny; ++i) {
     float length = glm::length(remaining);
     Vec3 direction = remaining / length;
-    SweepHit h = Sweep(world, shape, self, pos, pos + remaining);
+    SweepHit h = Sweep(world, shape, self, root, pos, pos + remaining);
     if (!h.hit) {
       pos += remaining;
       break;
@@ -206,7 +215,7 @@ uint8_t CharacterController::MoveOnce(Vec3 motion, bool allowStep) {
   float drop = climbed + fall;
   if (drop > kTiny) {
     Vec3 target = pos - math::kUp * drop;
-    SweepHit h = Sweep(world, shape, self, pos, target);
+    SweepHit h = Sweep(world, shape, self, root, pos, target);
     if (h.hit) {
       if (climbed > 0 && h.normal.y < cosLimit) {
         // Climbed onto ground too steep to stand on: make the move again without the step.

@@ -167,3 +167,24 @@ TEST_F(CharacterControllerTest, DisabledOrBadMovesGoNowhere) {
 }
 
 }  // namespace
+
+namespace {
+
+// A character's hit boxes ride inside and around its capsule: they never block it, while the
+// same box belonging to another object does.
+TEST_F(CharacterControllerTest, WalksThroughTheCollidersOfItsOwnHierarchyButNotAnothers) {
+  for (bool own : {true, false}) {
+    SCOPED_TRACE(own ? "its own hit box" : "another's box");
+    auto* player = Player(own ? -10 : 10, 0);
+    auto* box = Box("HitBox", player->transform().position() + Vec3(0, 0, 0.6f), Vec3(0.5f, 0.6f, 0.3f));
+    if (own) box->gameObject().SetParent(&player->gameObject());
+    Walk(*player, {0, 0, 0.1f}, 10);
+    float moved = player->transform().position().z;
+    if (own)
+      EXPECT_GT(moved, 0.9f) << "the box moved along with it";
+    else
+      EXPECT_LT(moved, 0.2f) << "held off by the box in front";
+  }
+}
+
+}  // namespace

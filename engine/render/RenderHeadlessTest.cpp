@@ -2,6 +2,10 @@
 // as plain data, and asset names from content files cannot leave the assets folder.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
@@ -66,6 +70,43 @@ TEST_F(RenderHeadless, TexturesLoadAsPixelsAndStayOffTheGpu) {
   EXPECT_EQ(renderer->resolvedMesh().get(), engine::PrimitiveMesh("Sphere")) << "follows a renamed mesh";
   renderer->SetEnabled(false);
   EXPECT_FALSE(renderer->enabled());
+}
+
+// A texture may come from a mod: a file that claims a vast image, or is of a format the game does
+// not ship, is refused with a reason instead of allocated and decoded.
+TEST_F(RenderHeadless, TexturesOfAVastSizeOrAnotherFormatAreRefused) {
+  std::filesystem::create_directories(assets_.path() / "textures");
+  auto png = [&](const char* name, int width, int height) {
+    engine::Image image{width, height, std::vector<uint8_t>(size_t(width) * size_t(height) * 4, 128)};
+    ASSERT_TRUE(image.WritePng(assets_.path() / "textures" / name));
+  };
+  // A 2 x 1 Windows bitmap, 24 bits a pixel: another format's header and pixels.
+  auto bmp = [&](const char* name) {
+    const uint8_t header[54] = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0,
+                                1, 0, 24, 0, 0, 0, 0, 0, 8, 0, 0, 0, 0x13, 0x0b, 0, 0, 0x13, 0x0b, 0, 0};
+    std::string bytes(reinterpret_cast<const char*>(header), sizeof header);
+    bytes += std::string("\x00\x00\xff\xff\x00\x00\x00\x00", 8);
+    support::WriteFile(assets_.path() / "textures" / name, bytes);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    bool loads;
+  };
+  const std::vector<Case> cases = {
+      {"widest.png", [&] { png("widest.png", 4096, 2); }, true},
+      {"too-wide.png", [&] { png("too-wide.png", 4097, 1); }, false},
+      {"too-tall.png", [&] { png("too-tall.png", 1, 4097); }, false},
+      {"bitmap.bmp", [&] { bmp("bitmap.bmp"); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make();
+    std::string error;
+    auto texture = engine::Texture::FromFile(assets_.path() / "textures" / c.name, error);
+    EXPECT_EQ(bool(texture), c.loads) << error;
+    EXPECT_EQ(error.empty(), c.loads) << error;
+  }
 }
 
 TEST_F(RenderHeadless, UnsafeOrMissingAssetNamesAreRefusedAndLoggedOnce) {

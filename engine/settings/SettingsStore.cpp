@@ -275,15 +275,25 @@ bool CheckIntegrity(sqlite3* db, std::string* cause) {
   return true;
 }
 
-// SQLite takes a file of one byte for an empty database, which Open would then set up over
-// whatever it held; a file with anything in it must begin as every SQLite file does.
-bool HasSqliteHeader(const fs::path& file) {
-  static constexpr char kHeader[16] = "SQLite format 3";  // with its terminating NUL
-  char start[sizeof kHeader] = {};
+// Why the first bytes of a file that is not empty keep it from being used, or "". SQLite takes
+// a file of one byte for an empty database, which Open would then set up over whatever it held;
+// so a file with anything in it must begin as every SQLite file does. And a file whose header
+// asks for a newer writer (byte 18, the write version, above 2) is one SQLite only reads: every
+// write would fail after the store had been handed out as usable.
+std::string HeaderProblem(const fs::path& file) {
+  static constexpr char kMagic[16] = "SQLite format 3";  // with its terminating NUL
+  constexpr size_t kWriteVersion = 18;
+  char start[20] = {};
   std::ifstream in(file, std::ios::binary);
-  if (!in) return true;  // unreadable: SQLite says why
+  if (!in) return "";  // unreadable: SQLite says why
   in.read(start, sizeof start);
-  return in.gcount() == sizeof start && std::memcmp(start, kHeader, sizeof kHeader) == 0;
+  if (in.gcount() < std::streamsize(sizeof kMagic) || std::memcmp(start, kMagic, sizeof kMagic) != 0)
+    return "it is not a SQLite database (it does not begin with SQLite's header)";
+  const int writeVersion = static_cast<unsigned char>(start[kWriteVersion]);
+  if (in.gcount() == sizeof start && writeVersion > 2)
+    return "its SQLite header asks for a newer writer (write version " + std::to_string(writeVersion) +
+           "), so it could only be read";
+  return "";
 }
 
 // Runs statements that return no rows; on failure rolls back an open transaction.
@@ -371,6 +381,22 @@ bool MoveToCurrentLayout(sqlite3* db, int* moved, std::string* cause) {
       cause);
 }
 
+// The file holds the device's secret key and the players' records: only its owner may read it.
+// SQLite makes a new file, and later its -wal and -shm, with the mode of the umask (often
+// world-readable), and gives the journal files the mode of the database; so the database and
+// any journal already there are narrowed to the owner once the file is known to be ours.
+void KeepToOwner(const fs::path& file, Log& log) {
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    const fs::path path = file.string() + suffix;
+    std::error_code ec;
+    const fs::perms perms = fs::status(path, ec).permissions();
+    if (ec || (perms & (fs::perms::group_all | fs::perms::others_all)) == fs::perms::none) continue;
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
+    if (ec)
+      log.WriteError("settings file \"" + path.string() + "\" stays readable by others: " + ec.message());
+  }
+}
+
 }  // namespace
 
 void SettingsStore::DatabaseCloser::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
@@ -393,8 +419,8 @@ std::unique_ptr<SettingsStore> SettingsStore::Open(const fs::path& file, Log& lo
     return fail("it cannot be read (" + ec.message() + ")");
   if (fs::exists(status) && !fs::is_regular_file(status))
     return fail(fs::is_directory(status) ? "it is a directory" : "it is not a regular file");
-  if (fs::exists(status) && fs::file_size(file, ec) > 0 && !HasSqliteHeader(file))
-    return fail("it is not a SQLite database (it does not begin with SQLite's header)");
+  if (fs::exists(status) && fs::file_size(file, ec) > 0)
+    if (std::string problem = HeaderProblem(file); !problem.empty()) return fail(problem);
   if (!fs::exists(status) && file.has_parent_path()) {
     fs::create_directories(file.parent_path(), ec);
     if (ec) return fail("its folder cannot be created (" + ec.message() + ")");
@@ -448,6 +474,7 @@ std::unique_ptr<SettingsStore> SettingsStore::Open(const fs::path& file, Log& lo
   }
 
   sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  KeepToOwner(file, log);
   auto store = std::make_unique<SettingsStore>(OpenKey{}, file, log, std::move(db), layout == Layout::Old);
   if (layout == Layout::Old && !store->ReachCurrentLayout(&cause))
     log.WriteError("settings file \"" + file.string() +

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -413,6 +414,37 @@ TEST_F(SettingsOpen, CreatesMissingFoldersAndFile) {
   EXPECT_TRUE(store->SetInt("x", 1));
 }
 
+// The file keeps the device's secret key and every player's record: nobody but its owner reads
+// it, whether the store makes it, finds it world-readable, or SQLite adds its journal later.
+TEST_F(SettingsOpen, FileAndItsJournalAreTheOwnersAlone) {
+  const fs::perms ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
+  const fs::perms everyone = ownerOnly | fs::perms::group_read | fs::perms::others_read;
+  struct Case {
+    const char* name;
+    bool existing;  // made and closed first, then left readable by all
+  };
+  for (const Case& c : {Case{"new file", false}, Case{"world-readable file", true}}) {
+    SCOPED_TRACE(c.name);
+    file = folder / c.name / "settings.db";
+    if (c.existing) {
+      ASSERT_TRUE(OpenStore());
+      for (const char* suffix : {"", "-wal", "-shm"})
+        if (fs::exists(file.string() + suffix)) fs::permissions(file.string() + suffix, everyone);
+    }
+    const mode_t oldMask = umask(022);
+    store = OpenStore();
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->SetString("UID_KEY", "secret"));  // a write makes the -wal and -shm
+    umask(oldMask);
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      const fs::path path = file.string() + suffix;
+      ASSERT_TRUE(fs::exists(path)) << path;
+      EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, ownerOnly) << path;
+    }
+    store.reset();
+  }
+}
+
 TEST_F(SettingsOpen, RefusesUnusableFileAndLeavesItUntouched) {
   struct Case {
     const char* name;
@@ -427,6 +459,15 @@ TEST_F(SettingsOpen, RefusesUnusableFileAndLeavesItUntouched) {
       {"short text", [](const fs::path& p) { WriteFile(p, "volume=3\n"); }, "not a SQLite database"},
       // SQLite itself reads a one-byte file as an empty database (found by the settings fuzzer).
       {"a single byte", [](const fs::path& p) { WriteFile(p, "\n"); }, "not a SQLite database"},
+      // Found by the settings fuzzer: SQLite opens such a file but refuses every write.
+      {"a header that asks for a newer writer",
+       [&](const fs::path& p) {
+         ASSERT_TRUE(SettingsStore::Open(p, log));
+         std::string bytes = ReadFile(p);
+         bytes[18] = 3;
+         WriteFile(p, bytes);
+       },
+       "newer writer (write version 3)"},
       {"another program's table",
        [](const fs::path& p) { EXPECT_TRUE(RawConnection(p).Exec("CREATE TABLE scores(name, points)")); },
        "belongs to another program"},

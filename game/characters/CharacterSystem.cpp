@@ -14,6 +14,8 @@
 #include "engine/net/SyncVarField.h"
 #include "engine/physics/CharacterController.h"
 #include "game/characters/CharacterRecords.h"
+#include "game/characters/ShotLimits.h"
+#include "game/combat/FPSRayActive.h"
 #include "game/control/CharacterMotor.h"
 #include "game/control/ItemInHand.h"
 #include "game/core/Vantor.h"
@@ -74,7 +76,7 @@ void CharacterSystem::FindParts() {
   if (!controller) controller = self.GetComponent<engine::CharacterController>();
   if (!Audiosource) Audiosource = self.GetComponent<engine::AudioSource>();
   if (!animator) animator = self.GetComponent<engine::Animator>();
-  // rayActive is found here too once FPSRayActive arrives.
+  if (!rayActive) rayActive = self.GetComponent<FPSRayActive>();
   if (!inventory) inventory = self.GetComponent<CharacterInventory>();
 }
 
@@ -103,12 +105,6 @@ bool CharacterSystem::IsLocalPlayerCharacter() const {
   const engine::net::NetworkIdentity* id = identity();
   if (!id || !id->spawned()) return true;  // an offline character: its ID decides
   return id->isLocalPlayer();
-}
-
-ItemInHand* CharacterSystem::HeldItem() {
-  CharacterInventory* inv = inventory.get();
-  engine::GameObject* held = inv ? inv->FPSEquipment.get() : nullptr;
-  return held ? held->GetComponent<ItemInHand>() : nullptr;
 }
 
 bool CharacterSystem::DrivesPose() const {
@@ -282,8 +278,21 @@ void CharacterSystem::DoDamage() {
 
 void CharacterSystem::DoOverlapDamage(Vec3 origin, Vec3 direction, int damage, float distance, float dot,
                                       const std::string& id, const std::string& team) {
-  // FPSRayActive's local overlap test goes first (a hit plays the damage sound) once that class arrives.
+  // The attacker hears its bite land at once, before the server's answer comes back.
+  if (rayActive && rayActive->OverlapTest(origin, direction, damage, distance, dot, id, team)) PlayDamageSound();
   Cmd<&CharacterSystem::CmddoOverlapDamage>(origin, direction, damage, distance, dot, id, team);
+}
+
+const char* CharacterSystem::ShotOverLimits(const ShotLimits& limits, size_t pellets, int damage, float distance,
+                                            int penetrate) {
+  // Checked before the allowance: a refused shot spends none of it.
+  if (damage > limits.damage) return "more damage than any held item deals";
+  if (pellets > limits.pellets) return "more pellets than any held item fires";
+  if (distance > limits.distance) return "further than any held item reaches";
+  if (penetrate > limits.penetrate) return "more victims than any held item passes through";
+  if (!shotAllowance_.Take(engine::Time::timeAsDouble(), limits.fireRate))
+    return "more shots a second than any held item fires";
+  return nullptr;
 }
 
 bool CharacterSystem::RefuseFromClient(const char* command, Vec3 origin, const std::vector<Vec3>& directions,
@@ -300,6 +309,17 @@ bool CharacterSystem::RefuseFromClient(const char* command, Vec3 origin, const s
     why = "negative damage";
   else if (glm::length(origin - transform().position()) > kMaxOriginDistance)
     why = "the origin is away from the character";
+  return LogRefusal(command, why);
+}
+
+bool CharacterSystem::RefuseOverLimits(const char* command, size_t pellets, int damage, float distance,
+                                       int penetrate) {
+  // A device without a catalog has no held items to judge by: the checks above stand alone.
+  const ShotLimits* limits = CatalogShotLimits::Of(world());
+  return limits && LogRefusal(command, ShotOverLimits(*limits, pellets, damage, distance, penetrate));
+}
+
+bool CharacterSystem::LogRefusal(const char* command, const char* why) {
   if (!why) return false;
   auto* system = world().GetSystem<engine::net::NetworkSystem>();
   engine::Log::Info(std::string(command) + " of " + gameObject().name() + " from connection " +
@@ -310,7 +330,9 @@ bool CharacterSystem::RefuseFromClient(const char* command, Vec3 origin, const s
 void CharacterSystem::CmddoDamage(Vec3 origin, const std::vector<Vec3>& direction, int damage, float distance,
                                   int penetrate, const std::string& id, const std::string& team) {
   if (FromRemoteClient()) {
-    if (RefuseFromClient("CmddoDamage", origin, direction, distance, 0, damage)) return;
+    if (RefuseFromClient("CmddoDamage", origin, direction, distance, 0, damage) ||
+        RefuseOverLimits("CmddoDamage", direction.size(), damage, distance, penetrate))
+      return;
     // A client's shot is credited to its own character, whoever it claims to be.
     Rpc<&CharacterSystem::RpcdoDamage>(origin, direction, damage, distance, penetrate, ID.get(), Team.get());
     return;
@@ -326,7 +348,10 @@ void CharacterSystem::RpcdoDamage(Vec3 origin, const std::vector<Vec3>& directio
 void CharacterSystem::CmddoOverlapDamage(Vec3 origin, Vec3 direction, int damage, float distance, float dot,
                                          const std::string& id, const std::string& team) {
   if (FromRemoteClient()) {
-    if (RefuseFromClient("CmddoOverlapDamage", origin, {direction}, distance, dot, damage)) return;
+    // Bites are the animals': a player's held items only shoot and strike along rays.
+    if (RefuseFromClient("CmddoOverlapDamage", origin, {direction}, distance, dot, damage) ||
+        (CatalogShotLimits::Of(world()) && LogRefusal("CmddoOverlapDamage", "no held item bites")))
+      return;
     Rpc<&CharacterSystem::RpcdoOverlapDamage>(origin, direction, damage, distance, dot, ID.get(), Team.get());
     return;
   }
@@ -338,14 +363,15 @@ void CharacterSystem::RpcdoOverlapDamage(Vec3 origin, Vec3 direction, int damage
   doOverlapDamage(origin, direction, damage, distance, dot, id, team);
 }
 
-void CharacterSystem::doDamage(Vec3, const std::vector<Vec3>&, int, float, int, const std::string&,
-                               const std::string&) {
-  // FPSRayActive casts the shot here (a hit plays the damage sound) once that class arrives.
+void CharacterSystem::doDamage(Vec3 origin, const std::vector<Vec3>& direction, int damage, float distance,
+                               int penetrate, const std::string& id, const std::string& team) {
+  if (rayActive && rayActive->ShootRay(origin, direction, damage, distance, penetrate, id, team)) PlayDamageSound();
   if (CharacterInventory* inv = inventory.get(); inv && !IsMine) inv->EquipmentOnAction();
 }
 
-void CharacterSystem::doOverlapDamage(Vec3, Vec3, int, float, float, const std::string&, const std::string&) {
-  // FPSRayActive runs the overlap here (a hit plays the damage sound) once that class arrives.
+void CharacterSystem::doOverlapDamage(Vec3 origin, Vec3 direction, int damage, float distance, float dot,
+                                      const std::string& id, const std::string& team) {
+  if (rayActive && rayActive->Overlap(origin, direction, damage, distance, dot, id, team)) PlayDamageSound();
   if (CharacterInventory* inv = inventory.get(); inv && !IsMine) inv->EquipmentOnAction();
 }
 
@@ -355,20 +381,26 @@ void CharacterSystem::PlayDamageSound() { PlayRandom(Audiosource.get(), DamageSo
 
 // --- interaction and pickups --------------------------------------------------------------------
 
-void CharacterSystem::Checking(Vec3, Vec3) {
-  // FPSRayActive's checking ray (what the crosshair is on) runs here once that class arrives.
+void CharacterSystem::Checking(Vec3 origin, Vec3 direction) {
+  if (rayActive) rayActive->CheckingRay(origin, direction);
 }
 
 void CharacterSystem::Interactive(Vec3 origin, Vec3 direction) {
   engine::net::NetworkIdentity* id = identity();
   if (id && id->spawned() && !id->hasAuthority()) return;  // only the owner interacts
   Cmd<&CharacterSystem::CmdInteractive>(origin, direction);
-  // FPSRayActive's local interaction ray follows here once that class arrives.
+  if (rayActive) rayActive->ActiveLocalRay(origin, direction);
 }
 
 void CharacterSystem::CmdInteractive(Vec3 origin, Vec3 direction) {
   if (FromRemoteClient() && RefuseFromClient("CmdInteractive", origin, {direction}, 0, 0)) return;
-  // FPSRayActive's interaction ray runs here on the server once that class arrives.
+  if (rayActive) rayActive->ActiveRay(origin, direction);
+}
+
+ItemInHand* CharacterSystem::HeldItem() {
+  CharacterInventory* inv = inventory.get();
+  engine::GameObject* held = inv ? inv->FPSEquipment.get() : nullptr;
+  return held ? held->GetComponent<ItemInHand>() : nullptr;
 }
 
 void CharacterSystem::PickupItemCallback(ItemData* item) {

@@ -12,8 +12,10 @@
 // relays it as RpcUpdateTransform, a coalesced unreliable call, to every client but the
 // owner's. Remote copies move halfway to the predicted pose each frame.
 //
-// Still to arrive, each with its own class: the ray and hit routing (rayActive) behind
-// doDamage, doOverlapDamage, Checking and the interaction rays; storage boxes behind PickupStockCallback and TargetReciveStock; placing and
+// Shots, bites and interactions are routed on every peer by FPSRayActive (rayActive); a client's
+// shot is bounded on the server by what the catalog's held items can deal (ShotLimits).
+//
+// Still to arrive, each with its own class: storage boxes behind PickupStockCallback and TargetReciveStock; placing and
 // throwing behind CmdRequestSpawnObject and CmdRequestThrowObject; the chat behind
 // RpcGotMessage. Until then each of those does nothing, and its command stays on the wire.
 #include <memory>
@@ -23,6 +25,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Math.h"
 #include "game/characters/CharacterPose.h"
+#include "game/characters/ShotLimits.h"
 #include "game/combat/DamageManager.h"
 #include "game/control/ControlledCharacter.h"
 #include "game/items/ItemWearer.h"
@@ -47,7 +50,7 @@ class CharacterSystem : public DamageManager, public ControlledCharacter, public
 
   engine::Ref<CharacterInventory> inventory;           // on the same object, found at creation
   engine::Ref<engine::Animator> animator;              // found at creation
-  engine::Ref<FPSRayActive> rayActive;                 // ray and overlap routing; empty until FPSRayActive arrives
+  engine::Ref<FPSRayActive> rayActive;                 // ray and overlap routing, found at creation
   engine::Ref<engine::CharacterController> controller; // found at creation
   engine::Ref<CharacterMotor> Motor;                   // movement physics, found at creation
 
@@ -184,6 +187,10 @@ class CharacterSystem : public DamageManager, public ControlledCharacter, public
   // an origin away from the character, too many directions, damage that would heal. Logs why.
   bool RefuseFromClient(const char* command, engine::Vec3 origin, const std::vector<engine::Vec3>& directions,
                         float distance, float dot, int damage = 0);
+  // A client's shot beyond what the catalog's held items deal, or faster than they fire.
+  bool RefuseOverLimits(const char* command, size_t pellets, int damage, float distance, int penetrate);
+  const char* ShotOverLimits(const ShotLimits& limits, size_t pellets, int damage, float distance, int penetrate);
+  bool LogRefusal(const char* command, const char* why);
   // Why a client's pose cannot be taken, or nullptr when it can.
   const char* PoseRefusal(engine::Vec3 position, engine::Quat rotation, engine::Vec3 velocity, double now) const;
   // The server put the character here: the next client pose is measured from it.
@@ -210,6 +217,7 @@ class CharacterSystem : public DamageManager, public ControlledCharacter, public
   double takenTime_ = 0;
   double nextPoseRefusalLog_ = 0;
   double recordMoveUntil_ = -1;
+  ShotAllowance shotAllowance_;  // server: this character's client shots a second
 };
 
 }  // namespace game
@@ -228,6 +236,11 @@ namespace game {
 inline constexpr engine::net::CommandRate kChatRate{"chat", 3, 10};
 inline constexpr engine::net::CommandRate kSaveRate{"save", 2, 10};
 inline constexpr engine::net::CommandRate kPoseRate{"pose", 60, 60};
+// A shot is its damage command and its attack animation; the fastest held item fires about ten a
+// second, and the server bounds the shots themselves by the catalog (ShotLimits). Interactions
+// come from a key press.
+inline constexpr engine::net::CommandRate kShotRate{"shot", 30, 60};
+inline constexpr engine::net::CommandRate kInteractRate{"interact", 10, 20};
 }  // namespace game
 template <>
 inline constexpr engine::net::CommandRate engine::net::kRateOf<&game::CharacterSystem::CmdSendMessage> = game::kChatRate;
@@ -239,3 +252,14 @@ inline constexpr engine::net::CommandRate engine::net::kRateOf<&game::CharacterS
 template <>
 inline constexpr engine::net::CommandRate engine::net::kRateOf<&game::CharacterSystem::CmdUpdateTransform> =
     game::kPoseRate;
+template <>
+inline constexpr engine::net::CommandRate engine::net::kRateOf<&game::CharacterSystem::CmddoDamage> = game::kShotRate;
+template <>
+inline constexpr engine::net::CommandRate engine::net::kRateOf<&game::CharacterSystem::CmddoOverlapDamage> =
+    game::kShotRate;
+template <>
+inline constexpr engine::net::CommandRate engine::net::kRateOf<&game::CharacterSystem::CmdAttackAnimation> =
+    game::kShotRate;
+template <>
+inline constexpr engine::net::CommandRate engine::net::kRateOf<&game::CharacterSystem::CmdInteractive> =
+    game::kInteractRate;

@@ -12,7 +12,7 @@ class HeldItemRecord {
   // rounds when that is not -1, and writes its loaded rounds back into NumTag every frame.
   // nullptr: the item stands for no record any more (its record was swapped, moved to another
   // inventory or emptied), and from then on it writes into no record at all.
-  virtual void SetCollectorSlot(const ItemCollectorPtr& slot) = 0;
+  virtual void SetCollectorSlot(ItemCollectorPtr slot) = 0;
 
  protected:
   ~HeldItemRecord() = default;

@@ -30,7 +30,7 @@ class TestHeldGun : public engine::Component, public game::ItemInHand {
   ItemCollectorPtr slot;
   int bindings = 0;
 
-  void SetCollectorSlot(const ItemCollectorPtr& s) override {
+  void SetCollectorSlot(ItemCollectorPtr s) override {
     ++bindings;
     slot = s;
     if (s && s->NumTag != -1) Ammo = s->NumTag;

@@ -8,6 +8,7 @@
 #include "game/core/Vantor.h"
 #include "game/items/CharacterInventory.h"
 #include "game/players/PlayerManager.h"
+#include "game/weapons/FPSItemEquipment.h"
 #include "tests/support/GameFixture.h"
 
 namespace {
@@ -47,10 +48,17 @@ TEST(PlayerEquipment, ANewPlayerHoldsTheAxeAndOthersSeeItOnTheBody) {
     return inv && inv->FPSEquipment && inv->FPSEquipment->name() == "AxeHeld";
   };
   ASSERT_TRUE(game.StepUntil([&] { return held(0) && held(1); }, 600)) << game.Logs();
+  game.devices().Step(3);  // the held axes have run a frame since
 
   for (int d = 0; d < 2; ++d) {
     CharacterInventory* mine = Own(game, d)->inventory.get();
-    EXPECT_EQ(mine->GetItemDataText(), "XB0,XB7,XB8,|1,2,2,|-1,-1,-1,|0,1,2,") << d;
+    // The axe in hand is bound to its record and keeps its loaded "round" (a blade has one) there.
+    EXPECT_EQ(mine->GetItemDataText(), "XB0,XB7,XB8,|1,2,2,|1,-1,-1,|0,1,2,") << d;
+    EXPECT_EQ(mine->heldRecord(), mine->Items[0]) << d;
+    auto* axe = mine->FPSEquipment->GetComponent<game::FPSItemEquipment>();
+    ASSERT_NE(axe, nullptr);
+    EXPECT_EQ(axe->ItemID, "XB0") << "the held axe knows its item from the catalog";
+    EXPECT_EQ(axe->CollectorSlot, mine->Items[0]);
     EXPECT_EQ(mine->collectorAttachedTemp, mine->Items[0]) << d;
     // The hand first, then grip, back, head, torso, pack and feet.
     EXPECT_EQ(mine->GenStickerTextData(), "-1,0,-1,-1,-1,-1,-1,") << d;

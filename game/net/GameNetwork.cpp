@@ -191,7 +191,10 @@ void GameNetwork::OnMatchJoined(bool success, std::optional<MatchDescriptor> mat
   world().log().Write("Conencted!");
   NetworkAddress = match->address;
   NetworkPort = match->port;
-  StartClient();
+  // The relay port is ours once our claim reaches it, before ENet's first packet.
+  if (StartClient() && !match->clientToken.empty())
+    system().SetKeepalive(match->address, uint16_t(match->port), engine::net::RelayClaim(match->clientToken),
+                          kClaimSeconds);
 }
 
 void GameNetwork::DropMatch(const MatchDescriptor& match) {

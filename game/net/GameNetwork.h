@@ -18,7 +18,9 @@
 //           "Server lists " and one line "Game <name> <current>/<max>" per match.
 //   join    the selected match's network ID, no password, empty client addresses, skill 0,
 //           domain 0. Success: "Conencted!" and a client starts for the relay address and
-//           port the answer gives. Failure: the popup shows "Connecting failed".
+//           port the answer gives; its first datagram there, from the game socket, claims the
+//           port ("VRLY1 CLIENT <clientToken>", again every second while it plays). Failure:
+//           the popup shows "Connecting failed".
 // A match name is the host's free text: log lines and the popup carry it verbatim, as plain
 // text. An answer to a create or join that Disconnect (or a later create or join) overtook
 // starts nothing, and a match created that way is dropped again.
@@ -99,6 +101,8 @@ class GameNetwork : public engine::net::NetworkManager {
 
   // How often the host of an advertised match tells the matchmaker it is still there.
   static constexpr float kHeartbeatSeconds = 5.f;
+  // How often a client joined through the relay repeats its claim of the relay port.
+  static constexpr float kClaimSeconds = 1.f;
 
  private:
   engine::net::MatchmakerClient* Matchmaker();

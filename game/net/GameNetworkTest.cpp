@@ -214,6 +214,15 @@ TEST_F(WithMatchmaker, HostOnlineAndConnectThroughTheListPlayOverTheRelay) {
   EXPECT_TRUE(game[1].log().Contains("Conencted!"));
   EXPECT_NE(game.network(1)->NetworkPort, game.port()) << "through a relay port, not the host's own";
   EXPECT_EQ(game.network(1)->NetworkAddress, "127.0.0.1");
+  EXPECT_NE(service.Logs().find("carries a player of match"), std::string::npos)
+      << "the client claimed its relay port and the host answered through it: " << service.Logs();
+
+  // The host's next heartbeat counts the player who reached it.
+  game.devices().Step(int(GameNetwork::kHeartbeatSeconds * 60) + 2);
+  ASSERT_TRUE(game.StepUntil([&] { return !Busy(game, 0); }, 3000, true));
+  ASSERT_TRUE(List(game, 2));
+  ASSERT_EQ(game.network(2)->MatchListResponse.size(), 1u);
+  EXPECT_EQ(game.network(2)->MatchListResponse[0].currentSize, 2) << "the host and its player";
 
   // A second client joins the same way, then the host leaves: the listing goes with it.
   ASSERT_TRUE(List(game, 2));
@@ -238,7 +247,7 @@ TEST_F(WithMatchmaker, TheHostsHeartbeatKeepsTheListingAtItsRealPlayerCount) {
   UseService(game);
   game.StartGame(0, "zombieland", VantorGameType::HostOnline);
   ASSERT_TRUE(game.StepUntil([&] { return game.InGame(0); }, 3000, true)) << game.Logs();
-  // A join granted by the matchmaker and then abandoned counts there as a player.
+  // A join granted by the matchmaker and then abandoned takes no seat there.
   ASSERT_TRUE(List(game, 1));
   ASSERT_EQ(game.network(1)->MatchListResponse.size(), 1u);
   game.On(1, [&] {
@@ -252,7 +261,7 @@ TEST_F(WithMatchmaker, TheHostsHeartbeatKeepsTheListingAtItsRealPlayerCount) {
   EXPECT_FALSE(game.net(1).clientActive());
   ASSERT_TRUE(List(game, 1));
   ASSERT_EQ(game.network(1)->MatchListResponse.size(), 1u);
-  ASSERT_EQ(game.network(1)->MatchListResponse[0].currentSize, 2);
+  ASSERT_EQ(game.network(1)->MatchListResponse[0].currentSize, 1);
 
   game.devices().Step(int(GameNetwork::kHeartbeatSeconds * 60) + 2);
   ASSERT_TRUE(game.StepUntil([&] { return !Busy(game, 0); }, 3000, true));

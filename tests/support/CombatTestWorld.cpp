@@ -44,6 +44,15 @@ void CombatNet::RegisterTemplates(int i) {
   engine::World::Scope scope(net_[i]);
   for (const char* name : {"templates/test/Fighter", "templates/test/Crate"})
     system(i).RegisterPrefab(engine::LoadPrefab(name));
+  for (const std::string& name : extraTemplates_) system(i).RegisterPrefab(engine::LoadPrefab(name));
+}
+
+void CombatNet::Register(const std::string& templ) {
+  extraTemplates_.push_back(templ);
+  for (int i = 0; i < net_.devices().size(); ++i) {
+    engine::World::Scope scope(net_[i]);
+    system(i).RegisterPrefab(engine::LoadPrefab(templ));
+  }
 }
 
 bool CombatNet::Join(int i) {

@@ -15,7 +15,8 @@
 
 namespace combat_test {
 
-// Records the overridable steps; otherwise a plain character.
+// Records the overridable steps; otherwise a plain character (its shots are routed as any
+// character's: a template with an FPSRayActive hits what its rays find).
 class TestFighter : public game::CharacterSystem {
  public:
   struct Shot {
@@ -34,13 +35,15 @@ class TestFighter : public game::CharacterSystem {
   void OnThisThingDead() override { ++deaths; }
   void OnRespawn() override { ++respawns; }
   void PlayAttackAnimation(bool, int) override { ++attacks; }
-  void doDamage(engine::Vec3 origin, const std::vector<engine::Vec3>& direction, int, float, int,
-                const std::string& id, const std::string& team) override {
+  void doDamage(engine::Vec3 origin, const std::vector<engine::Vec3>& direction, int damage, float distance,
+                int penetrate, const std::string& id, const std::string& team) override {
     shots.push_back({origin, direction.size(), id, team});
+    CharacterSystem::doDamage(origin, direction, damage, distance, penetrate, id, team);
   }
-  void doOverlapDamage(engine::Vec3 origin, engine::Vec3, int, float, float, const std::string& id,
-                       const std::string& team) override {
+  void doOverlapDamage(engine::Vec3 origin, engine::Vec3 direction, int damage, float distance, float dot,
+                       const std::string& id, const std::string& team) override {
     shots.push_back({origin, 1, id, team});
+    CharacterSystem::doOverlapDamage(origin, direction, damage, distance, dot, id, team);
   }
   void Respawned() { ++respawnMessages; }
   static void Describe(engine::ClassBuilder<TestFighter>& c);
@@ -64,6 +67,8 @@ class CombatNet {
   // joined device has its copy; answers its network ID (0 when that did not happen).
   uint32_t Spawn(engine::Vec3 position, const std::string& id, const std::string& team, int owner = -1,
                  const std::string& templ = "templates/test/Fighter");
+  // Registers a test template for network spawning on every device (joined or not yet).
+  void Register(const std::string& templ);
   // Device i's copy of that fighter, or nullptr.
   TestFighter* On(int i, uint32_t netId);
   bool Step(int rounds) {
@@ -79,6 +84,7 @@ class CombatNet {
  private:
   void RegisterTemplates(int i);
   support::NetDevices net_;
+  std::vector<std::string> extraTemplates_;
   int joined_;
 };
 

@@ -35,6 +35,12 @@ struct HttpAnswer {
   std::string text;
 };
 
+// A match a test created, as its host knows it (id 0 when the create failed).
+struct HostedMatch {
+  uint64_t id = 0;
+  std::string token;
+};
+
 class MatchmakerProcess {
  public:
   explicit MatchmakerProcess(std::vector<std::string> extraArgs = {}) : folder_("vantor-matchmaker") {
@@ -73,6 +79,7 @@ class MatchmakerProcess {
   bool ok() const { return httpPort_ > 0 && relayPort_ > 0; }
   int httpPort() const { return httpPort_; }
   int relayPort() const { return relayPort_; }
+  pid_t pid() const { return pid_; }
   std::string url() const { return "http://127.0.0.1:" + std::to_string(httpPort_); }
 
   // Stops the service with SIGTERM: its exit status, or -1 when it had to be killed.
@@ -121,6 +128,19 @@ class MatchmakerProcess {
       answer.body = nlohmann::json::parse(result->body, nullptr, false);
     }
     return answer;
+  }
+
+  // Creates a listed match of `size` without a password.
+  HostedMatch CreateMatch(const std::string& name, int size = 4) const {
+    HttpAnswer answer = Call("POST", "/matches", nlohmann::json{{"name", name}, {"size", size}}.dump());
+    if (answer.status != 200) return {};
+    return {answer.body.value("networkId", uint64_t(0)), answer.body.value("hostToken", std::string())};
+  }
+  // The status of the host's heartbeat for `match`.
+  int Heartbeat(const HostedMatch& match, int currentSize) const {
+    return Call("POST", "/matches/" + std::to_string(match.id) + "/heartbeat",
+                nlohmann::json{{"hostToken", match.token}, {"currentSize", currentSize}}.dump())
+        .status;
   }
 
  private:
