@@ -76,7 +76,7 @@ class Pilot {
     }
     if (mode_ == Mode::Wander) {
       Wander(now);
-    } else if (self->inventory && !self->inventory->Items.empty()) {
+    } else if (self->inventory && PickedSomething(*self->inventory)) {
       // Got something: back off a step, clear of the spot (a restarted level puts its items
       // back there), then stay, so the saved record holds where it stopped.
       if (!gotItemAt_) gotItemAt_ = now;
@@ -88,6 +88,16 @@ class Pilot {
   }
 
  private:
+  // More units than a new player starts with (its StarterItems).
+  static bool PickedSomething(const game::CharacterInventory& inventory) {
+    int units = 0, starter = 0;
+    for (const auto& r : inventory.Items)
+      if (r && r->Item) units += r->Num;
+    for (const auto& entry : inventory.StarterItems)
+      if (entry.item) starter += entry.Num;
+    return units > starter;
+  }
+
   void Still() {
     input_.SetAxis("Vertical", 0);
     input_.SetAxis("Horizontal", 0);

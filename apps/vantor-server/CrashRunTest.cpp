@@ -170,6 +170,10 @@ int ItemCount(const std::string& inventory) {
   return count;
 }
 
+// Units a new player starts with: the player templates' StarterItems (an axe, two cans of food,
+// two bottles of water; PlayerEquipmentTest pins them down).
+constexpr int kStarterUnits = 5;
+
 // Units of each item per entry ID: what one inventory must hold at least of another.
 std::map<std::string, int> UnitsById(const std::string& inventory) {
   std::map<std::string, int> units;
@@ -444,7 +448,7 @@ TEST_F(CrashRun, RecordsAreWholeAndItemsNeitherLostNorDoubledAcrossServerKills) 
            if (!HasFatalFailure()) poll();
          }))
       for (Bot& bot : bots)
-        if (bot.name == name && bot.picker && ItemCount(inventory) > 0) ++bot.generation;
+        if (bot.name == name && bot.picker && ItemCount(inventory) > kStarterUnits) ++bot.generation;
     if (HasFailure()) {
       std::printf("%sfailed; server log:\n%s\n", round.c_str(), server->Stderr().c_str());
       return;
@@ -518,7 +522,7 @@ TEST_F(CrashRun, RecordsAreWholeAndItemsNeitherLostNorDoubledAcrossServerKills) 
         EXPECT_TRUE(found == states.seen.end() - 1) << "the kill took the record back to an older save\nleft: "
                                                     << Describe(record) << "\nlast: " << Describe(states.seen.back());
       }
-      const int start = before.count(key) ? ItemCount(*before.at(key)[kItem]) : 0;
+      const int start = before.count(key) ? ItemCount(*before.at(key)[kItem]) : kStarterUnits;
       const int given = handed.count(*record[kPlayer]) ? handed.at(*record[kPlayer]) : 0;
       for (const Record& s : states.seen)
         EXPECT_LE(ItemCount(*s[kItem]), start + given)

@@ -28,6 +28,7 @@
 #include "game/characters/ShotLimits.h"
 #include "game/combat/DamageManager.h"
 #include "game/control/ControlledCharacter.h"
+#include "game/items/ItemWearer.h"
 
 namespace engine {
 class Animator;
@@ -43,7 +44,7 @@ class ItemData;
 class ItemBackpack;
 class ItemStocker;
 
-class CharacterSystem : public DamageManager, public ControlledCharacter {
+class CharacterSystem : public DamageManager, public ControlledCharacter, public ItemWearer {
  public:
   SyncVar<std::string> CharacterKey{this, ""};  // bit 10: key of the character record (save key)
 
@@ -112,8 +113,11 @@ class CharacterSystem : public DamageManager, public ControlledCharacter {
   // --- as the controls see it ---------------------------------------------------------------------
   bool IsLocalPlayers() const override { return IsMine; }
   bool IsLocalPlayerCharacter() const override;
-  // What the inventory holds in the first-person view, when it is a held item.
+  // What the inventory holds in the first-person hand, when it implements ItemInHand.
   ItemInHand* HeldItem() override;
+
+  // --- as the models on its body see it -----------------------------------------------------------
+  void SetDamageSound(const SoundList& sounds) override { DamageSound = sounds; }
 
   // The latest authoritative pose this peer holds (remote copies move towards it).
   engine::Vec3 syncPosition() const { return pose_.position(); }

@@ -35,11 +35,12 @@ EquipType EquipTypeOf(const engine::Prefab& prefab) {
   return EquipType::None;
 }
 
-// Destroys the active objects below `root` (not root itself) that carry a T.
+// Destroys the objects below `root` (not root itself) that carry a T and are active themselves,
+// also where the body they sit on is hidden (the owner's own body, PlayerView).
 template <class T>
 void DestroyBelow(engine::GameObject& root) {
-  for (T* found : root.GetComponentsInChildren<T>())
-    if (&found->gameObject() != &root) engine::Destroy(&found->gameObject());
+  for (T* found : root.GetComponentsInChildren<T>(true))
+    if (&found->gameObject() != &root && found->gameObject().activeSelf()) engine::Destroy(&found->gameObject());
 }
 }  // namespace
 
@@ -520,7 +521,9 @@ void CharacterInventory::EquipItemByCollector(const ItemCollectorPtr& item) {
   ItemData* t = catalog->GetItem(item->Index);
   if (!t) return;
   EquipItem(t->ItemEquip, item->Index);
-  if (t->ItemFPS) AttachFPSItemViewAndCollector(t->ItemFPS, item);
+  if (!t->ItemFPS) return;
+  AttachFPSItemViewAndCollector(t->ItemFPS, item);
+  if (FPSEquipment) heldIndex_ = item->Index;
 }
 
 void CharacterInventory::EquipItemByItemIndex(int index) {
@@ -529,7 +532,9 @@ void CharacterInventory::EquipItemByItemIndex(int index) {
   ItemData* t = catalog ? catalog->GetItem(index) : nullptr;
   if (index == -1 || !t) return;
   EquipItem(t->ItemEquip, index);
-  if (t->ItemFPS) AttachFPSItemView(t->ItemFPS);
+  if (!t->ItemFPS) return;
+  AttachFPSItemView(t->ItemFPS);
+  if (FPSEquipment) heldIndex_ = index;
 }
 
 void CharacterInventory::EquipItem(const engine::Prefab& item, int index) {
@@ -571,7 +576,38 @@ void CharacterInventory::AttachFPSItemView(const engine::Prefab& item) {
 void CharacterInventory::AttachFPSItemViewAndCollector(const engine::Prefab& item, const ItemCollectorPtr& itemcollector) {
   AttachFPSItemView(item);
   collectorAttachedTemp = itemcollector;
-  // The held weapon takes its record (its loaded rounds) once first-person weapons exist.
+  if (FPSEquipment) {  // followed as its unit moves, whether or not it keeps anything in the record
+    heldSlot_ = itemcollector;
+    heldItem_ = itemcollector ? itemcollector->Item.get() : nullptr;
+  }
+  SaveDataToItemCollector(HeldBinding(), itemcollector);
+}
+
+void CharacterInventory::SaveDataToItemCollector(HeldItemRecord* weapon, const ItemCollectorPtr& record) {
+  if (!weapon) return;
+  heldSlot_ = record;
+  heldItem_ = record ? record->Item.get() : nullptr;
+  weapon->SetCollectorSlot(record);
+}
+
+HeldItemRecord* CharacterInventory::HeldBinding() const {
+  engine::GameObject* held = FPSEquipment.get();
+  return held ? held->GetComponent<HeldItemRecord>() : nullptr;
+}
+
+void CharacterInventory::EmptyHand() {
+  heldSlot_.reset();
+  heldItem_ = nullptr;
+  heldIndex_ = -1;
+  FPSEquipment = nullptr;
+  ItemSticker* hand = FPSItemView.get();
+  if (!hand) return;
+  for (engine::GameObject* held : hand->gameObject().children()) {
+    if (!held->activeSelf()) continue;
+    // It runs on until the end of the frame: unbound, it writes into no record meanwhile.
+    if (auto* binding = held->GetComponent<HeldItemRecord>()) binding->SetCollectorSlot(nullptr);
+    engine::Destroy(held);
+  }
 }
 
 void CharacterInventory::RemoveEquipItem(ItemSticker* sticker) {
@@ -579,10 +615,7 @@ void CharacterInventory::RemoveEquipItem(ItemSticker* sticker) {
   if (!sticker) return;
   sticker->ItemIndex = -1;
   DestroyBelow<ItemEquipment>(sticker->gameObject());
-  // Whichever sticker was given, the hand is emptied too.
-  if (ItemSticker* hand = FPSItemView.get())
-    for (engine::GameObject* held : hand->gameObject().children())
-      if (held->activeSelf()) engine::Destroy(held);
+  EmptyHand();  // whichever sticker was given
 }
 
 void CharacterInventory::RemoveEquipItemByIndex(int index) {
@@ -590,6 +623,8 @@ void CharacterInventory::RemoveEquipItemByIndex(int index) {
   if (!Catalog()) return;
   for (const auto& s : itemStickers)
     if (s && s->ItemIndex == index) return RemoveEquipItem(s.get());
+  // An item without a body model is in no sticker: its held object goes all the same.
+  if (index != -1 && heldIndex_ == index) EmptyHand();
 }
 
 void CharacterInventory::RemoveEquipItemByCollector(const ItemCollector* item) {
@@ -613,7 +648,13 @@ int CharacterInventory::GetCollectorFPSindex() const {
   return 0;
 }
 
+bool CharacterInventory::HoldsItemsHere() const {
+  const engine::net::NetworkIdentity* id = identity();
+  return !id || !id->spawned() || isLocalPlayer();
+}
+
 void CharacterInventory::FreeHandsChecker() {
+  if (!HoldsItemsHere()) return;
   if (FPSItemView && FPSItemView->gameObject().childCount() == 0) MeleeMode();
 }
 
@@ -624,6 +665,50 @@ void CharacterInventory::MeleeMode() {
 void CharacterInventory::EquipmentOnAction() {
   if (TDEquipment) TDEquipment->Action();
 }
+
+// --- the held item follows its unit ---------------------------------------------------------------
+
+ItemCollectorPtr CharacterInventory::InList(const ItemCollector* record) const {
+  if (!record) return nullptr;
+  for (const auto& r : Items)
+    if (r.get() == record) return r;
+  return nullptr;
+}
+
+bool CharacterInventory::HeldRecordHoldsItsUnit() const {
+  const ItemCollector* r = heldSlot_.get();
+  return r && r->Item.get() == heldItem_.get() && r->Index == heldIndex_ && r->Num >= 1 && InList(r);
+}
+
+void CharacterInventory::CheckHeldRecord() {
+  if (heldSlot_ && !HeldRecordHoldsItsUnit()) PutHeldItemAway();
+}
+
+void CharacterInventory::PutHeldItemAway() {
+  world().log().Write("Inventory of " + name() + ": the held item's unit left its record; put away");
+  int index = heldIndex_;
+  if (collectorAttachedTemp == heldSlot_) collectorAttachedTemp.reset();
+  if (HeldItemRecord* binding = HeldBinding()) binding->SetCollectorSlot(nullptr);
+  heldSlot_.reset();
+  RemoveEquipItemByIndex(index);
+  if (FPSEquipment) EmptyHand();
+}
+
+void CharacterInventory::FollowMovedContent(const ItemCollector* a, const ItemCollector* b) {
+  // Where the unit of a record went: a's to b and b's to a (a swap), or nowhere (b overwritten).
+  auto movedTo = [&](const ItemCollector* from) -> const ItemCollector* { return from == a ? b : a; };
+  if (collectorAttachedTemp && (collectorAttachedTemp.get() == a || collectorAttachedTemp.get() == b))
+    collectorAttachedTemp = InList(movedTo(collectorAttachedTemp.get()));
+  if (!heldSlot_ || (heldSlot_.get() != a && heldSlot_.get() != b)) return;
+  if (ItemCollectorPtr to = InList(movedTo(heldSlot_.get()))) {
+    heldSlot_ = to;
+    if (HeldItemRecord* binding = HeldBinding()) binding->SetCollectorSlot(to);
+    return;
+  }
+  PutHeldItemAway();  // its unit left this list, or was overwritten
+}
+
+// --- shortcuts and record content -----------------------------------------------------------------
 
 ItemCollectorPtr CharacterInventory::GetItemByShortCutIndex(int index) const {
   if (!Catalog()) return nullptr;
@@ -655,23 +740,45 @@ void CharacterInventory::DeleteShortcut(const ItemCollector* itemCollector, int 
   }
 }
 
+namespace {
+void CopyContent(ItemCollector& item, const ItemCollector& source) {
+  item.Active = source.Active;
+  item.Index = source.Index;
+  item.Item = source.Item;
+  item.Num = source.Num;
+  item.NumTag = source.NumTag;
+  item.Shortcut = source.Shortcut;
+}
+
+// The inventories of this device whose held item or held record is one of these records: a
+// record may belong to another inventory than the one asked to move it (a storage box's).
+std::vector<CharacterInventory*> HoldersOf(engine::World& world, const ItemCollector* a, const ItemCollector* b) {
+  std::vector<CharacterInventory*> holders;
+  for (CharacterInventory* inv : world.FindObjectsOfType<CharacterInventory>()) {
+    const ItemCollector* held = inv->heldRecord().get();
+    const ItemCollector* attached = inv->collectorAttachedTemp.get();
+    if ((held && (held == a || held == b)) || (attached && (attached == a || attached == b))) holders.push_back(inv);
+  }
+  return holders;
+}
+}  // namespace
+
 void CharacterInventory::CopyCollector(ItemCollector* item, const ItemCollector* source) {
-  if (!item || !source) return;
-  item->Active = source->Active;
-  item->Index = source->Index;
-  item->Item = source->Item;
-  item->Num = source->Num;
-  item->NumTag = source->NumTag;
-  item->Shortcut = source->Shortcut;
+  if (!item || !source || item == source) return;
+  std::vector<CharacterInventory*> holders = HoldersOf(world(), item, nullptr);
+  CopyContent(*item, *source);
+  for (CharacterInventory* inv : holders) inv->FollowMovedContent(nullptr, item);
 }
 
 void CharacterInventory::SwarpCollector(ItemCollector* item1, ItemCollector* item2) {
   CountChange();
-  if (!item1 || !item2) return;
+  if (!item1 || !item2 || item1 == item2) return;
+  std::vector<CharacterInventory*> holders = HoldersOf(world(), item1, item2);
   ItemCollector temp;
-  CopyCollector(&temp, item1);
-  CopyCollector(item1, item2);
-  CopyCollector(item2, &temp);
+  CopyContent(temp, *item1);
+  CopyContent(*item1, *item2);
+  CopyContent(*item2, temp);
+  for (CharacterInventory* inv : holders) inv->FollowMovedContent(item1, item2);
 }
 
 // --- lifecycle ------------------------------------------------------------------------------------
@@ -683,10 +790,20 @@ void CharacterInventory::OnCreate() {
     s->ItemIndex = -1;
     itemStickers.emplace_back(s);
   }
+  // The first-person hand, when not authored: the body's sticker of that kind (the one on the
+  // hand object of the first-person camera).
+  if (!FPSItemView)
+    for (const auto& s : itemStickers)
+      if (s->equipType == EquipType::FPSItemView) {
+        FPSItemView = s;
+        break;
+      }
 }
 
-
 void CharacterInventory::OnUpdate() {
+  // Before the held item's own update (it was made after this inventory): a record changed
+  // behind the inventory's back (a screen, another inventory's swap) unbinds it first.
+  CheckHeldRecord();
   int position = 0;
   for (const auto& r : Items)
     if (r) r->InventoryIndex = position++;

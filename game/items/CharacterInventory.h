@@ -20,6 +20,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
 #include "engine/net/NetworkBehaviour.h"
+#include "game/items/HeldItemRecord.h"
 #include "game/items/ItemCollector.h"
 #include "game/items/ItemData.h"
 #include "game/items/ItemEquipment.h"
@@ -48,7 +49,7 @@ class CharacterInventory : public engine::net::NetworkBehaviour {
   engine::Prefab DefaultHand;                          // authored: bare hands
   std::vector<engine::Ref<ItemSticker>> itemStickers;  // body attachment points, depth-first order
   std::vector<ItemCollectorPtr> Items;                 // the inventory, in insertion order
-  engine::Ref<ItemSticker> FPSItemView;                // first-person hand point
+  engine::Ref<ItemSticker> FPSItemView;                // first-person hand point (found when not authored)
   engine::Ref<engine::GameObject> FPSEquipment;        // the object held in the first-person view
   engine::Ref<ItemEquipment> TDEquipment;              // model most recently put on a Weapon sticker
   bool Toggle = false;                                 // authored: show the immediate-mode window
@@ -157,25 +158,51 @@ class CharacterInventory : public engine::net::NetworkBehaviour {
   void RemoveItemByCollectorSync(const ItemCollector* itemcollector, int num);
 
   // --- equipment and shortcuts ----------------------------------------------------------------
+  // The body model goes to the first Primary sticker of its kind, else the first of its kind;
+  // the hand holds a copy of the item's first-person template. Every equip and unequip empties
+  // the hand first; after the frame an empty hand gets DefaultHand (bare hands), on the peer
+  // that plays the character only (FreeHandsChecker).
+  //
+  // The held item and its record: EquipItemByCollector binds the held copy to its record
+  // (SetCollectorSlot), and the binding follows the record's content. When records are swapped
+  // (a drag in the inventory screen reorders the list) the held item is bound to the record its
+  // unit moved to; when its unit leaves the list (swapped into another inventory, the record
+  // emptied or removed) the held item is unbound and put away with its body model. A held item
+  // therefore never writes its loaded rounds into a record that holds another unit.
   void EquipItemByCollector(const ItemCollectorPtr& item);
+  // The same by catalog index: bound to no record, and collectorAttachedTemp keeps its value.
   void EquipItemByItemIndex(int index);
   void EquipItem(const engine::Prefab& item, int index);
   void AttachItem(ItemSticker* sticker, const engine::Prefab& item);
   void AttachFPSItemView(const engine::Prefab& item);
   void AttachFPSItemViewAndCollector(const engine::Prefab& item, const ItemCollectorPtr& itemcollector);
+  // Hands the held weapon its record; nothing without a weapon.
+  void SaveDataToItemCollector(HeldItemRecord* weapon, const ItemCollectorPtr& record);
+  // Clears the sticker and, whichever sticker it is, the hand.
   void RemoveEquipItem(ItemSticker* sticker);
+  // Clears the first sticker carrying the catalog index, and the hand; also the hand alone when
+  // it holds that item and no sticker carries it (an item without a body model).
   void RemoveEquipItemByIndex(int index);
   void RemoveEquipItemByCollector(const ItemCollector* item);
   void RemoveStickerItem(ItemSticker* sticker);
+  // List position of collectorAttachedTemp (empty entries skipped), or 0.
   int GetCollectorFPSindex() const;
   void FreeHandsChecker();
   void MeleeMode();
+  // The action of the body's weapon model (every peer, when the character attacks).
   void EquipmentOnAction();
+  // The component on the held object that takes its record, or nullptr.
+  HeldItemRecord* HeldBinding() const;
+  // The record the held item is bound to now, or nullptr.
+  const ItemCollectorPtr& heldRecord() const { return heldSlot_; }
   ItemCollectorPtr GetItemByShortCutIndex(int index) const;
   void SwarpShortcut(ItemCollector* item1, ItemCollector* item2);
   void CopyShortcut(ItemCollector* item, const ItemCollector* source);
   void DeleteShortcut(const ItemCollector* itemCollector, int shortcut);
+  // Copies Active, Index, Item, Num, NumTag and Shortcut (not InventoryIndex).
   void CopyCollector(ItemCollector* item, const ItemCollector* source);
+  // Swaps the content of two records, of this inventory or of two; the records keep their
+  // places, so across two inventories the units change hands. Held items follow their units.
   void SwarpCollector(ItemCollector* item1, ItemCollector* item2);
 
   void OnCreate() override;
@@ -194,7 +221,24 @@ class CharacterInventory : public engine::net::NetworkBehaviour {
   void SpawnDrop(const std::string& itemid, int numtag, int num, engine::Vec3 position, engine::Quat rotation);
   engine::GameObject* AttachCopy(ItemSticker& sticker, const engine::Prefab& item);
   static ItemManager* Catalog();
+  // Unbinds and destroys what the hand holds.
+  void EmptyHand();
+  // The bare hands are given where the held item can be used: the peer that plays the
+  // character, or a character that is not on the network.
+  bool HoldsItemsHere() const;
+  // The bound record is in the list and still holds the item it held when it was bound.
+  bool HeldRecordHoldsItsUnit() const;
+  // Once a frame: a record changed behind the inventory's back puts the held item away.
+  void CheckHeldRecord();
+  // Unbinds the held item and takes it out of the hand and off the body.
+  void PutHeldItemAway();
+  // Content moved between two records (swapped: a <-> b; or b overwritten: a == nullptr).
+  void FollowMovedContent(const ItemCollector* a, const ItemCollector* b);
+  ItemCollectorPtr InList(const ItemCollector* record) const;
   int lastRemoved_ = 0;  // units the last successful remove took
+  ItemCollectorPtr heldSlot_;       // the record the held item is bound to
+  engine::Ref<ItemData> heldItem_;  // the item that record held when it was bound
+  int heldIndex_ = -1;              // catalog index of the item in the hand; -1 for none or bare hands
 };
 
 }  // namespace game

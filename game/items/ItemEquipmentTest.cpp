@@ -3,10 +3,28 @@
 // 1 Grip (weapon, primary), 2 Head, 3 the first-person Hand.
 #include <gtest/gtest.h>
 
+#include "engine/audio/AudioSystem.h"
+#include "engine/audio/HeadlessAudio.h"
+#include "engine/content/Assets.h"
+#include "engine/content/ComponentRegistry.h"
 #include "game/items/CharacterInventory.h"
 #include "tests/support/ItemTestWorld.h"
+#include "tests/support/WavTestFiles.h"
 
 namespace {
+
+// The character's side of the body models: it keeps the hit sounds a model hands it.
+class TestWearer : public engine::Component, public game::ItemWearer {
+ public:
+  game::SoundList DamageSound;
+  int handed = 0;
+  void SetDamageSound(const game::SoundList& sounds) override {
+    DamageSound = sounds;
+    ++handed;
+  }
+  static void Describe(engine::ClassBuilder<TestWearer>&) {}
+};
+VANTOR_COMPONENT(TestWearer, engine::Component);
 
 using game::CharacterInventory;
 using game::EquipType;
@@ -169,6 +187,56 @@ TEST(Shortcuts, SwappingRecordsOfTwoInventoriesMovesTheItems) {
   EXPECT_EQ(a->GetItemDataText(), "XB7,|1,|30,|-1,");
   EXPECT_EQ(b->GetItemDataText(), "XB2,|5,|-1,|1,");
   EXPECT_EQ(a->UpdateCount - count, 1);
+}
+
+// The body models' actions, as every peer plays them when the character attacks: a torch
+// switches its flame, a gun flashes for two seconds; both sound once while their source is on.
+TEST(EquipmentAction, ModelsSoundOnceSwitchTheirPartAndFlash) {
+  itemtest::ItemWorld items;
+  using support::WriteFile;
+  testwav::Write(items.assets() / "sounds/Shot.wav", testwav::Make(1, 16, 8000, 800));
+  testwav::Write(items.assets() / "sounds/Hit.wav", testwav::Make(1, 16, 8000, 800));
+  WriteFile(items.assets() / "templates/test/models/Torch.json", R"({"name": "Torch", "components": [
+      {"type": "AudioSource", "playOnAwake": false},
+      {"type": "ItemToggleEquipment", "itemType": 1, "ItemToggle": "Flame", "IsActive": true,
+       "SoundFire": "sounds/Shot", "DamageSound": ["sounds/Hit"]}],
+      "children": [{"name": "Flame", "active": false}]})");
+  WriteFile(items.assets() / "templates/test/models/Flash.json", R"({"name": "Flash"})");
+  WriteFile(items.assets() / "templates/test/models/Gun.json", R"({"name": "Gun", "components": [
+      {"type": "AudioSource", "playOnAwake": false},
+      {"type": "ItemWeaponEquipment", "itemType": 1, "MuzzleFX": "templates/test/models/Flash",
+       "SoundFire": "sounds/Shot", "DamageSound": ["sounds/Hit", "sounds/Shot"]}]})");
+  engine::AudioSystem& audio = engine::AudioSystem::Install(items.world(), engine::AudioSystem::Options::Headless());
+  engine::World::Scope scope(items.world());
+  auto* body = engine::CreateObject("Body");
+  auto* wearer = body->AddComponent<TestWearer>();
+  auto* hand = engine::CreateObject("Hand");
+  hand->SetParent(body);
+  auto attach = [&](const char* model) {
+    return engine::Instantiate(engine::LoadPrefab(model), engine::Vec3(0), engine::math::Identity(), hand);
+  };
+  engine::GameObject* torch = attach("templates/test/models/Torch");
+  engine::GameObject* gun = attach("templates/test/models/Gun");
+  items.world().Step(1.f / 60);
+  EXPECT_EQ(wearer->handed, 2) << "each model hands its hit sounds to the wearer at start";
+  EXPECT_EQ(wearer->DamageSound.size(), 2u) << "the last one started wins";
+
+  torch->GetComponent<game::ItemEquipment>()->Action();
+  EXPECT_TRUE(torch->Find("Flame")->activeSelf());
+  gun->GetComponent<game::ItemEquipment>()->Action();
+  items.world().Step(1.f / 60);
+  EXPECT_EQ(audio.headless()->played().size(), 2u);
+  ASSERT_EQ(gun->childCount(), 1u);
+  EXPECT_EQ(gun->GetChild(0)->name(), "Flash");
+
+  // A switched-off source stays silent; the flash still shows.
+  gun->GetComponent<engine::AudioSource>()->SetEnabled(false);
+  gun->GetComponent<game::ItemEquipment>()->Action();
+  items.world().Step(1.f / 60);
+  EXPECT_EQ(audio.headless()->played().size(), 2u);
+  EXPECT_EQ(gun->childCount(), 2u);
+  for (int i = 0; i < 130; ++i) items.world().Step(1.f / 60);
+  EXPECT_EQ(gun->childCount(), 0u) << "a flash lasts two seconds";
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "game/items/ItemManager.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "engine/content/Assets.h"
 #include "engine/content/ComponentRegistry.h"
 #include "engine/core/World.h"
+#include "engine/net/NetworkIdentity.h"
 #include "engine/net/NetworkSystem.h"
 #include "game/items/ItemData.h"
 
@@ -21,6 +23,38 @@ void ItemManager::OnCreate() {
   auto& net = engine::net::NetworkSystem::Of(world());
   for (const engine::Prefab& prefab : ItemsList)
     if (prefab) net.RegisterPrefab(prefab);
+  for (const auto& t : templates_)
+    if (t && t->ItemFPS) RegisterHeldItemTemplates(t->ItemFPS);
+}
+
+namespace {
+// Every template an object's (or its children's) authored fields name, once each.
+void NamedTemplates(const engine::content::ObjectNode& node, std::vector<std::string>& names) {
+  for (const auto& component : node.components)
+    for (const auto& [field, value] : component.values)
+      if (field && field->typeName == "asset" && value.is_string() && !value.get<std::string>().empty() &&
+          std::find(names.begin(), names.end(), value.get<std::string>()) == names.end())
+        names.push_back(value.get<std::string>());
+  for (const auto& child : node.children) NamedTemplates(child, names);
+}
+}  // namespace
+
+void ItemManager::RegisterHeldItemTemplates(const engine::Prefab& held) {
+  const engine::ComponentClass* identity =
+      engine::ComponentRegistry::Instance().Find<engine::net::NetworkIdentity>();
+  std::vector<std::string> names;
+  NamedTemplates(held.asset()->root, names);
+  auto& net = engine::net::NetworkSystem::Of(world());
+  for (const std::string& name : names) {
+    std::string error;
+    engine::Prefab named = world().assets().LoadTemplate(name, error);
+    if (!named || !identity) continue;
+    for (const auto& component : named.asset()->root.components)
+      if (component.cls && component.cls->IsA(*identity)) {
+        net.RegisterPrefab(named);
+        break;
+      }
+  }
 }
 
 void ItemManager::BuildCatalog() {
@@ -47,6 +81,17 @@ void ItemManager::BuildCatalog() {
     }
     if (item) item->ItemID = Suffix + std::to_string(i);
     templates_.emplace_back(item);
+  }
+  // Each item hands its ID to its first-person template, in catalog order.
+  heldItemIDs_.clear();
+  for (const auto& t : templates_) {
+    if (!t || !t->ItemFPS) continue;
+    auto same = [&](const auto& entry) { return entry.first == t->ItemFPS.name(); };
+    auto it = std::find_if(heldItemIDs_.begin(), heldItemIDs_.end(), same);
+    if (it == heldItemIDs_.end())
+      heldItemIDs_.emplace_back(t->ItemFPS.name(), t->ItemID);
+    else
+      it->second = t->ItemID;
   }
 }
 
@@ -97,11 +142,15 @@ int ItemManager::GetIndexByTemplate(std::string_view templateName) const {
   return -1;
 }
 
+std::string ItemManager::ItemIDOfFPSTemplate(std::string_view templateName) const {
+  for (const auto& [name, id] : heldItemIDs_)
+    if (!templateName.empty() && name == templateName) return id;
+  return {};
+}
+
 int ItemManager::GetIndexByFPSTemplate(std::string_view templateName) const {
-  if (templateName.empty()) return -1;
-  for (size_t i = 0; i < templates_.size(); ++i)
-    if (ItemData* t = templates_[i].get(); t && t->ItemFPS && t->ItemFPS.name() == templateName) return int(i);
-  return -1;
+  std::string id = ItemIDOfFPSTemplate(templateName);
+  return id.empty() ? -1 : GetIndexByID(id);
 }
 
 std::string ItemManager::ItemIDOfTemplate(std::string_view templateName) const {

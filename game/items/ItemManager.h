@@ -7,8 +7,11 @@
 //
 // When the manager is created it makes one inactive copy of every template ("the template"
 // that inventory records share; it never runs, renders or collides), gives it its ID and
-// registers every template for network spawning. Lookups scan from index 0 and
-// stop at the first match; texts compare exactly.
+// registers every template for network spawning. It also hands each item's ID to the item's
+// first-person template (ItemIDOfFPSTemplate: the held copy asks by the template it was made
+// from), and registers for spawning the network objects a first-person template names (what a
+// placing or throwing tool asks the server to create). Lookups scan from index 0 and stop at
+// the first match; texts compare exactly.
 #include <deque>
 #include <string>
 #include <string_view>
@@ -58,8 +61,10 @@ class ItemManager : public engine::Component {
   ItemData* GetItemDataByName(std::string_view itemname) const;
   // The index of the template an asset name names (a world copy's templateName), or -1.
   int GetIndexByTemplate(std::string_view templateName) const;
-  // The index of the item whose first-person template is this asset, or -1: how a held item
-  // learns which item it is.
+  // The item ID the catalog gave a first-person template ("" for none), and its index (-1): how a
+  // held item learns which item it is. Items are handed out in catalog order, so a template two
+  // items share carries the later one's ID.
+  std::string ItemIDOfFPSTemplate(std::string_view templateName) const;
   int GetIndexByFPSTemplate(std::string_view templateName) const;
   // The ID a copy of this template gets ("" when the template is not listed).
   std::string ItemIDOfTemplate(std::string_view templateName) const;
@@ -82,8 +87,11 @@ class ItemManager : public engine::Component {
 
  private:
   void BuildCatalog();
+  // The network templates a first-person template's authored fields name, registered for spawning.
+  void RegisterHeldItemTemplates(const engine::Prefab& held);
 
   std::vector<engine::Ref<ItemData>> templates_;  // parallel to ItemsList
+  std::vector<std::pair<std::string, std::string>> heldItemIDs_;  // first-person template, item ID
   std::deque<engine::Ref<ItemData>> drops_;        // drops lying in the level, oldest first
   engine::Ref<engine::GameObject> holder_;        // inactive root kept across loads: the templates
 };

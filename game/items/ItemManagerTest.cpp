@@ -103,6 +103,47 @@ TEST(ItemCatalog, ASuffixHoldingATextSeparatorIsRefused) {
   }
 }
 
+// Each item hands its ID to its first-person template (the later of two items sharing one), and
+// the network objects a first-person template names (a placing tool's wall) become spawnable.
+TEST(ItemCatalog, HandsItemIDsToFirstPersonTemplatesAndRegistersWhatTheyPlace) {
+  itemtest::ItemWorld items;
+  engine::World::Scope scope(items.world());
+  using support::WriteFile;
+  WriteFile(items.assets() / "templates/test/held/Wall.json", R"({"name": "Wall", "components": [{"type": "NetworkIdentity"}]})");
+  WriteFile(items.assets() / "templates/test/held/Spark.json", R"({"name": "Spark"})");
+  // The placing tool names the wall it builds and a spark it shows; only the wall is a network object.
+  WriteFile(items.assets() / "templates/test/held/Hammer.json", R"({"name": "Hammer", "components": [
+      {"type": "ItemWeaponEquipment", "MuzzleFX": "templates/test/held/Spark"}],
+      "children": [{"name": "Head", "components": [{"type": "ItemWeaponEquipment", "MuzzleFX": "templates/test/held/Wall"}]}]})");
+  WriteFile(items.assets() / "templates/test/held/Knife.json", R"({"name": "Knife"})");
+  auto item = [&](const char* name, const char* held) {
+    WriteFile(items.assets() / (std::string("templates/test/held/") + name + ".json"),
+              std::string(R"({"name": ")") + name + R"(", "components": [{"type": "ItemData", "ItemName": ")" + name +
+                  R"(", "ItemFPS": ")" + held + R"("}]})");
+  };
+  item("HammerItem", "templates/test/held/Hammer");
+  item("KnifeItem", "templates/test/held/Knife");
+  item("DaggerItem", "templates/test/held/Knife");
+  WriteFile(items.assets() / "templates/test/held/Catalog.json", R"({"name": "Catalog", "components": [{"type": "ItemManager",
+      "ItemsList": ["templates/test/items/Beans", "templates/test/held/HammerItem", "templates/test/held/KnifeItem",
+                    "templates/test/held/DaggerItem"]}]})");
+  auto* catalog =
+      engine::Instantiate(engine::LoadPrefab("templates/test/held/Catalog"))->GetComponent<game::ItemManager>();
+  struct Case {
+    const char* held;
+    const char* id;
+    int index;
+  } cases[] = {{"templates/test/held/Hammer", "XB1", 1}, {"templates/test/held/Knife", "XB3", 3},
+               {"templates/test/items/Beans", "", -1}, {"", "", -1}};
+  for (const Case& k : cases) {
+    EXPECT_EQ(catalog->ItemIDOfFPSTemplate(k.held), k.id) << k.held;
+    EXPECT_EQ(catalog->GetIndexByFPSTemplate(k.held), k.index) << k.held;
+  }
+  auto& net = engine::net::NetworkSystem::Of(items.world());
+  EXPECT_NE(net.FindPrefab("templates/test/held/Wall"), nullptr);
+  EXPECT_EQ(net.FindPrefab("templates/test/held/Spark"), nullptr) << "not a network object";
+}
+
 // Stands in for a character: counts what items hand it, and takes them.
 class PickupCounter : public engine::Component {
  public:
@@ -311,7 +352,7 @@ TEST(ItemCatalogContent, ListsTheGamesItemsInTheirFixedOrder) {
     game::EquipType kind;
   } gear[] = {{"Helmet", game::EquipType::Head}, {"Armour Vest", game::EquipType::Armor},
               {"Boots", game::EquipType::Foot}, {"Backpack", game::EquipType::BackPack},
-              {"Rifle", game::EquipType::Weapon}};
+              {"Rifle", game::EquipType::Weapon}, {"Axe", game::EquipType::Weapon}};
   for (const Gear& g : gear) {
     ItemData* item = catalog->GetItemDataByName(g.name);
     ASSERT_TRUE(item && item->ItemEquip) << g.name;
@@ -320,6 +361,7 @@ TEST(ItemCatalogContent, ListsTheGamesItemsInTheirFixedOrder) {
     EXPECT_EQ(model->itemType, g.kind) << g.name;
   }
   EXPECT_FALSE(catalog->GetItemDataByName("Axe")->Stack);
+  EXPECT_EQ(catalog->ItemIDOfFPSTemplate("templates/items/held/AxeHeld"), "XB0") << "the axe can be held";
   EXPECT_TRUE(catalog->GetItemDataByName("Rifle Ammo")->Stack);
 }
 

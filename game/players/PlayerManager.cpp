@@ -2,6 +2,8 @@
 // respawn, spectator); the panels; the rewarded respawn and the ammunition gift.
 #include "game/players/PlayerManager.h"
 
+#include "game/items/CharacterInventory.h"
+
 #include "engine/content/Assets.h"
 #include "engine/content/ComponentRegistry.h"
 #include "engine/core/Log.h"
@@ -13,6 +15,7 @@
 #include "game/control/MouseLock.h"
 #include "game/control/SpectreCamera.h"
 #include "game/core/Vantor.h"
+#include "game/items/CharacterInventory.h"
 #include "game/items/ItemData.h"
 #include "game/items/ItemManager.h"
 #include "game/net/GameManager.h"
@@ -71,6 +74,12 @@ void PlayerManager::FindLocalCharacter() {
     recordLoaded_ = false;
     respawnRequested_ = false;
     timeTemp = engine::Time::time();  // the first save is one interval after the record arrived
+    // A player starts with the starter items in hand, shown to the others; a record, when one
+    // arrives, replaces them (one that cannot be loaded, for a user ID not proven here, leaves them).
+    if (CharacterInventory* inv = character->inventory.get(); inv && inv->Items.empty()) {
+      inv->SetupStarterItem();
+      inv->UpdateSticker(inv->GenStickerTextData());
+    }
     character->LoadCharacterData();
   }
 }

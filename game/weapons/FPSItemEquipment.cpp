@@ -3,6 +3,8 @@
 #include "engine/content/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/MeshRenderer.h"
+#include "game/core/Vantor.h"
+#include "game/items/ItemManager.h"
 
 namespace game {
 
@@ -35,6 +37,11 @@ void FPSItemEquipment::AssistTrigger(bool aimed) {
 void FPSItemEquipment::Hide(bool visible) {
   for (engine::MeshRenderer* renderer : gameObject().GetComponentsInChildren<engine::MeshRenderer>())
     renderer->SetEnabled(visible);
+}
+
+void FPSItemEquipment::OnCreate() {
+  if (ItemManager* catalog = Vantor::itemManager(); catalog && ItemID.empty())
+    ItemID = catalog->ItemIDOfFPSTemplate(gameObject().templateName());
 }
 
 void FPSItemEquipment::Describe(engine::ClassBuilder<FPSItemEquipment>& c) {

@@ -44,6 +44,8 @@ class FPSItemEquipment : public engine::Component, public ItemInHand {
   void Hide(bool visible);
   void SetItemID(const std::string& id) { ItemID = id; }
 
+  // Takes the item ID the catalog gave its template, unless one is authored.
+  void OnCreate() override;
   static void Describe(engine::ClassBuilder<FPSItemEquipment>& c);
 
  private:

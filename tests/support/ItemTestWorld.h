@@ -18,7 +18,10 @@
 
 namespace itemtest {
 
-inline void WriteCatalogAssets(const std::filesystem::path& root, const std::string& survivorExtra = "") {
+// survivorExtra: more fields of the survivor's CharacterInventory; heldRifle: the components of
+// the rifle's first-person template (a JSON list's content).
+inline void WriteCatalogAssets(const std::filesystem::path& root, const std::string& survivorExtra = "",
+                               const std::string& heldRifle = "") {
   using support::WriteFile;
   auto item = [&](const std::string& file, const std::string& fields) {
     WriteFile(root / ("templates/test/items/" + file + ".json"),
@@ -41,7 +44,7 @@ inline void WriteCatalogAssets(const std::filesystem::path& root, const std::str
             R"({"name": "HelmetModel", "components": [{"type": "ItemEquipment", "itemType": 2}]})");
   WriteFile(root / "templates/test/models/RifleModel.json",
             R"({"name": "RifleModel", "components": [{"type": "ItemEquipment", "itemType": 1}]})");
-  WriteFile(root / "templates/test/models/RifleHeld.json", R"({"name": "RifleHeld"})");
+  WriteFile(root / "templates/test/models/RifleHeld.json", R"({"name": "RifleHeld", "components": [)" + heldRifle + "]}");
   WriteFile(root / "templates/test/models/Hands.json", R"({"name": "Hands"})");
   WriteFile(root / "templates/test/Catalog.json", R"({"name": "Catalog", "components": [{"type": "ItemManager",
       "ItemsList": ["templates/test/items/Axe", "templates/test/items/Pistol", "templates/test/items/Bullets",
@@ -67,8 +70,8 @@ inline void WriteCatalogAssets(const std::filesystem::path& root, const std::str
 // One device with the test catalog loaded and in the hub.
 class ItemWorld {
  public:
-  explicit ItemWorld(const std::string& survivorExtra = "") {
-    WriteCatalogAssets(assets_.path(), survivorExtra);
+  explicit ItemWorld(const std::string& survivorExtra = "", const std::string& heldRifle = "") {
+    WriteCatalogAssets(assets_.path(), survivorExtra, heldRifle);
     engine::WorldOptions o = support::QuietWorldOptions(data_);
     o.assetsFolder = assets_.path();
     world_ = std::make_unique<engine::World>(o);
