@@ -253,6 +253,9 @@ int main(int argc, char** argv) {
   long frames = 0;
   long chatSent = 0, dropsSent = 0;
   float characterSince = -1;  // when its character was first there
+  // How long it has had a character, frame by frame: a flood owes nothing for the time it was
+  // out of the game, so a rejoin does not send the missed lines at once.
+  float playing = 0, lastFrameAt = 0;
   const auto started = std::chrono::steady_clock::now();
   auto elapsed = [&] { return std::chrono::duration<float>(std::chrono::steady_clock::now() - started).count(); };
   apps::RunAtFixedRate(world, kRate, [&] {
@@ -289,6 +292,7 @@ int main(int argc, char** argv) {
         }
       }
     }
+    const float now = elapsed();
     {
       engine::World::Scope scope(world);
       if (game::PlayerManager* manager = game::Vantor::playerManager(); manager && cli.Given("--save-every"))
@@ -296,10 +300,11 @@ int main(int argc, char** argv) {
       pilot.Frame(elapsed(), float(seconds) - 2.f);
       if (game::CharacterSystem* self = OwnCharacter()) {
         if (characterSince < 0) {
-          characterSince = elapsed();
+          characterSince = now;
           std::fprintf(stderr, "vantor-bot: character after %.3f s\n", characterSince);
+        } else {
+          playing += now - lastFrameAt;
         }
-        float playing = elapsed() - characterSince;
         for (long owed = long(playing * float(chat)); chatSent < owed; ++chatSent)
           self->Cmd<&game::CharacterSystem::CmdSendMessage>("bot line " + std::to_string(chatSent));
         // What a flooding client sends: an axe at its feet each time, whatever it holds.
@@ -308,6 +313,7 @@ int main(int argc, char** argv) {
               std::string("XB0"), -1, 1, self->gameObject().transform().position(), engine::math::Identity());
       }
     }
+    lastFrameAt = now;
     ++frames;
     return elapsed() < float(seconds);
   });
