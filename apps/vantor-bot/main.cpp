@@ -4,6 +4,8 @@
 //
 //   vantor-bot (--connect HOST:PORT | --match NAME --matchmaker URL) [--name N] [--seconds S]
 //              [--wander | --pickup] [--data DIR] [--assets DIR] [--reconnect] [--save-every S]
+//              [--chat N] [--drop-flood N]
+//   vantor-bot --connect HOST:PORT --idle-connections N [--seconds S]
 //
 // `vantor-bot --help` lists the flags; a command line it refuses exits 2, a data folder it cannot
 // use exits 1.
@@ -14,11 +16,17 @@
 // once its inventory holds something steps back and stands still.
 // --reconnect joins again, a second after its connection drops (or a join fails), for as long
 // as it plays; --save-every S saves its character every S seconds (decimals allowed) instead of
-// the level's interval, so a crash test has saves in flight.
+// the level's interval, so a crash test has saves in flight. --chat N and --drop-flood N send N
+// chat lines or item drops a second once it has a character, as a flooding client would.
+// --idle-connections N joins no game: it holds N connections that never say hello and reports
+// what the server did with them ({"idleConnections", "accepted", "refused", "closedByServer",
+// "firstClosedAfter", "lastClosedAfter"}).
 // The JSON line has "connected", "connectionId", "objects", "sharedState", "scene",
 // "character" ({"id", "alive", "position"}, or null), "others" (every other player character
 // it sees: {"id", "position"}), "inventory" (its inventory text), "travelled" (how far its
-// character went, in units) and "reconnects" (how often it joined again after losing the game).
+// character went, in units), "reconnects" (how often it joined again after losing the game) and
+// "characterAfter" (seconds from the join to its own character first there, or null). When its
+// character is first there it also says so on stderr: "vantor-bot: character after S s".
 //
 // Exit 0 when it was connected at the end.
 #include <chrono>
@@ -30,6 +38,7 @@
 #include "apps/common/CommandLine.h"
 #include "apps/common/DataFolder.h"
 #include "apps/common/HeadlessDevice.h"
+#include "apps/vantor-bot/IdleConnections.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/net/NetworkIdentity.h"
@@ -164,7 +173,7 @@ int main(int argc, char** argv) {
   long seconds = 10;
   bool wander = false, pickup = false, reconnect = false;
   double saveEvery = 0;
-  long chat = 0;
+  long chat = 0, dropFlood = 0, idleConnections = 0;
   apps::CommandLine cli("vantor-bot", "(--connect HOST:PORT | --match NAME --matchmaker URL) [flags]",
                         "A headless client for end-to-end and load tests: joins a game, plays for a while and\n"
                         "prints one JSON line of what it saw.");
@@ -176,6 +185,10 @@ int main(int argc, char** argv) {
   cli.Number("--seconds", "S", seconds, 1, 24 * 3600, "how long it plays");
   cli.Switch("--wander", wander, "walk about through a player's controls, standing still for the last two seconds");
   cli.Number("--chat", "N", chat, 0, 100000, "send N chat lines a second once it has a character (a load test)");
+  cli.Number("--drop-flood", "N", dropFlood, 0, 100000,
+             "drop N items a second at its feet once it has a character (a load test)");
+  cli.Number("--idle-connections", "N", idleConnections, 0, 4000,
+             "join no game: hold N connections that never say hello (a load test)");
   cli.Switch("--pickup", pickup, "walk to the nearest item, pick it up and step back");
   cli.Switch("--reconnect", reconnect, "join again a second after the game drops, for as long as it plays");
   cli.Decimal("--save-every", "S", saveEvery, 0.05, 3600, "save its character every S seconds")
@@ -186,7 +199,7 @@ int main(int argc, char** argv) {
       .Default("$VANTOR_ASSETS, or assets/ in the source tree it was built from");
   cli.Epilogue(
       "The JSON line has connected, connectionId, objects, sharedState, scene, character ({id, alive,\n"
-      "position} or null), others, inventory, travelled and reconnects. Exit status: 0 when it was connected at the\n"
+      "position} or null), others, inventory, travelled, reconnects and characterAfter. Exit status: 0 when it was connected at the\n"
       "end, 1 when not (or its data folder cannot be used), 2 for a command line it refuses.");
   if (std::optional<int> exit = cli.Parse(argc, argv)) return *exit;
   if (cli.Given("--connect") && cli.Given("--match")) return cli.Refuse("--connect and --match cannot be used together");
@@ -194,6 +207,15 @@ int main(int argc, char** argv) {
     return cli.Refuse("give --connect HOST:PORT, or --match NAME with --matchmaker URL");
   if (cli.Given("--match") && !cli.Given("--matchmaker")) return cli.Refuse("--match needs --matchmaker URL");
   if (wander && pickup) return cli.Refuse("--wander and --pickup cannot be used together");
+  if (cli.Given("--idle-connections")) {
+    if (!cli.Given("--connect")) return cli.Refuse("--idle-connections needs --connect HOST:PORT");
+    bot::IdleReport idle = bot::HoldIdleConnections(connect.host, connect.port, int(idleConnections), double(seconds));
+    nlohmann::json seen = {{"idleConnections", idle.opened},     {"accepted", idle.accepted},
+                           {"refused", idle.refused},            {"closedByServer", idle.closedByServer},
+                           {"firstClosedAfter", idle.firstClosedAfter}, {"lastClosedAfter", idle.lastClosedAfter}};
+    std::printf("%s\n", seen.dump().c_str());
+    return idle.opened == idleConnections ? 0 : 1;
+  }
 
   engine::WorldOptions worldOptions;
   worldOptions.dataFolder = data;
@@ -239,8 +261,11 @@ int main(int argc, char** argv) {
   // The run is timed by the clock on the wall, not by frames: on a busy machine frames come late,
   // and bots that stand still for their last two seconds must do so at the same moments.
   long frames = 0;
-  long chatSent = 0;
-  float chatSince = -1;  // when its character was first there
+  long chatSent = 0, dropsSent = 0;
+  float characterSince = -1;  // when its character was first there
+  // How long it has had a character, frame by frame: a flood owes nothing for the time it was
+  // out of the game, so a rejoin does not send the missed lines at once.
+  float playing = 0, lastFrameAt = 0;
   const auto started = std::chrono::steady_clock::now();
   auto elapsed = [&] { return std::chrono::duration<float>(std::chrono::steady_clock::now() - started).count(); };
   apps::RunAtFixedRate(world, kRate, [&] {
@@ -277,17 +302,28 @@ int main(int argc, char** argv) {
         }
       }
     }
+    const float now = elapsed();
     {
       engine::World::Scope scope(world);
       if (game::PlayerManager* manager = game::Vantor::playerManager(); manager && cli.Given("--save-every"))
         manager->SaveInterval = float(saveEvery);
       pilot.Frame(elapsed(), float(seconds) - 2.f);
-      if (game::CharacterSystem* self = chat > 0 ? OwnCharacter() : nullptr) {
-        if (chatSince < 0) chatSince = elapsed();
-        for (long owed = long((elapsed() - chatSince) * float(chat)); chatSent < owed; ++chatSent)
+      if (game::CharacterSystem* self = OwnCharacter()) {
+        if (characterSince < 0) {
+          characterSince = now;
+          std::fprintf(stderr, "vantor-bot: character after %.3f s\n", characterSince);
+        } else {
+          playing += now - lastFrameAt;
+        }
+        for (long owed = long(playing * float(chat)); chatSent < owed; ++chatSent)
           self->Cmd<&game::CharacterSystem::CmdSendMessage>("bot line " + std::to_string(chatSent));
+        // What a flooding client sends: an axe at its feet each time, whatever it holds.
+        for (long owed = long(playing * float(dropFlood)); self->inventory && dropsSent < owed; ++dropsSent)
+          self->inventory->Cmd<&game::CharacterInventory::CmdDropitem>(
+              std::string("XB0"), -1, 1, self->gameObject().transform().position(), engine::math::Identity());
       }
     }
+    lastFrameAt = now;
     ++frames;
     return elapsed() < float(seconds);
   });
@@ -319,6 +355,8 @@ int main(int argc, char** argv) {
     seen["travelled"] = pilot.travelled();
     seen["reconnects"] = reconnects;
     if (chat > 0) seen["chatSent"] = chatSent;
+    if (dropFlood > 0) seen["dropsSent"] = dropsSent;
+    seen["characterAfter"] = characterSince < 0 ? nlohmann::json() : nlohmann::json(characterSince);
   }
   std::printf("%s\n", seen.dump().c_str());
   std::fflush(stdout);

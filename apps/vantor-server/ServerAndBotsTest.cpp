@@ -49,10 +49,11 @@ struct LocalGame {
 
   LocalGame() { std::this_thread::sleep_for(std::chrono::milliseconds(500)); }
 
-  // `count` bots named name1, name2, ..., each with a device folder of its own.
-  std::vector<std::unique_ptr<ChildProcess>> Bots(int count, const std::string& name, std::vector<std::string> extra) {
+  // `count` bots named name<first>, name<first + 1>, ..., each with a device folder of its own.
+  std::vector<std::unique_ptr<ChildProcess>> Bots(int count, const std::string& name, std::vector<std::string> extra,
+                                                  int first = 1) {
     std::vector<std::unique_ptr<ChildProcess>> bots;
-    for (int i = 1; i <= count; ++i) {
+    for (int i = first; i < first + count; ++i) {
       std::vector<std::string> argv{kBot, "--connect", "127.0.0.1:" + std::to_string(port), "--name",
                                     name + std::to_string(i), "--data",
                                     (data.path() / ("bot" + std::to_string(i))).string()};
@@ -112,6 +113,56 @@ TEST(ServerAndBots, WanderingBotsSeeEachOtherWhereTheyStand) {
           << watcher.id << " sees " << walker.id << " away from where it stands";
     }
   EXPECT_EQ(server.Stop(), 0) << server.Stderr();
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+// Eight connections that never say hello fill the game; the server closes them at its hello time
+// (10 s) and a bot that keeps trying gets in then, and not before.
+TEST(ServerAndBots, AGameFullOfConnectionsThatNeverSayHelloTakesABotAtTheHelloTime) {
+  LocalGame game;
+  ASSERT_TRUE(game.server.started());
+  ChildProcess idle({kBot, "--connect", "127.0.0.1:" + std::to_string(game.port), "--idle-connections", "8",
+                     "--seconds", "20"});
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  auto late = game.Bots(1, "late", {"--seconds", "16", "--reconnect"});
+  ASSERT_EQ(idle.Wait(std::chrono::seconds(30)), 0) << idle.Stderr();
+  nlohmann::json held = LastJsonLine(idle.Stdout());
+  EXPECT_EQ(held.value("idleConnections", 0), 8) << held.dump();
+  EXPECT_EQ(held.value("accepted", 0), 8) << held.dump();
+  EXPECT_EQ(held.value("closedByServer", 0), 8) << held.dump();
+  EXPECT_GE(held.value("firstClosedAfter", 0.0), 9.5) << "closed for the hello time, not before: " << held.dump();
+  ASSERT_EQ(late[0]->Wait(std::chrono::seconds(40)), 0) << late[0]->Stderr() << "\n--- server:\n"
+                                                         << game.server.Stderr();
+  nlohmann::json seen = LastJsonLine(late[0]->Stdout());
+  EXPECT_TRUE(seen["character"].is_object()) << seen.dump();
+  EXPECT_GT(seen.value("characterAfter", 0.0), 5.0) << "the game was full until the idle ones went: " << seen.dump();
+  EXPECT_EQ(game.server.Stop(), 0);
+  EXPECT_EQ(Count(game.server.Stderr(), "closed: not ready after 10 s"), 8u) << game.server.Stderr();
+}
+
+// A bot dropping 150 items a second is held to the drop rate and then cut off; another bot plays on.
+TEST(ServerAndBots, ADropFloodingBotIsHeldToTheDropRateAndCutOffWhileAnotherPlaysOn) {
+  LocalGame game;
+  ASSERT_TRUE(game.server.started());
+  auto bots = game.Bots(2, "bot", {"--seconds", "7"});
+  auto flooder = game.Bots(1, "flooder", {"--seconds", "7", "--drop-flood", "150"}, 3);
+  for (auto& bot : bots) {
+    ASSERT_EQ(bot->Wait(std::chrono::seconds(40)), 0) << bot->Stderr() << "\n--- server:\n" << game.server.Stderr();
+    EXPECT_EQ(LastJsonLine(bot->Stdout()).value("connected", false), true);
+  }
+  flooder[0]->Wait(std::chrono::seconds(40));
+  nlohmann::json flood = LastJsonLine(flooder[0]->Stdout());
+  EXPECT_GE(flood.value("dropsSent", 0), 300) << flood.dump();
+  EXPECT_EQ(flood.value("connected", true), false) << "cut off for flooding: " << flood.dump();
+  EXPECT_EQ(game.server.Stop(), 0);
+  const std::string log = game.server.Stderr();
+  EXPECT_NE(log.find("commands dropped over their rate (CmdDropitem, family drop"), std::string::npos) << log;
+  EXPECT_NE(log.find("disconnected: it sent drop commands"), std::string::npos) << log;
 }
 
 TEST(ServerAndBots, BotsFindTheServerByNameThroughTheMatchmakerAndItsRelay) {

@@ -3,12 +3,16 @@
 // peer, the sticker text and change counter reaching the other peers, and the trade commands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "engine/content/Assets.h"
 #include "engine/net/NetworkIdentity.h"
 #include "engine/net/NetworkManager.h"
 #include "engine/net/NetworkSystem.h"
+#include "engine/settings/SettingsStore.h"
 #include "game/characters/CharacterSystem.h"
 #include "game/items/CharacterInventory.h"
 #include "tests/support/ItemTestWorld.h"
@@ -64,6 +68,7 @@ class ItemsOnline : public ::testing::Test {
     }
     {
       engine::World::Scope scope(devices_[0]);
+      BeforeHosting(*devices_[0].settings());
       ASSERT_TRUE(devices_[0].FindObjectOfType<engine::net::NetworkManager>()->StartHost(4));
     }
     devices_.Step(2);
@@ -82,6 +87,8 @@ class ItemsOnline : public ::testing::Test {
         << devices_.Logs();
   }
 
+  // The host's settings before it starts: a fixture may change a limit there.
+  virtual void BeforeHosting(engine::SettingsStore&) {}
   engine::net::NetworkSystem& net(int i) { return engine::net::NetworkSystem::Of(devices_[i]); }
   // Player p's character as device d holds it (p 0 is the host's own).
   CharacterInventory* Character(int d, int p) {
@@ -101,6 +108,26 @@ class ItemsOnline : public ::testing::Test {
     return found;
   }
   game::ItemManager* Catalog(int d) { return devices_[d].FindObjectOfType<game::ItemManager>(); }
+  // A thousand axes dropped by client 1, a hundred a frame; `afterFrame` runs after each frame.
+  void DropAThousandAxesFromClient1(const std::function<void()>& afterFrame = [] {}) {
+    for (int round = 0; round < 10; ++round) {
+      On(1, [&] {
+        for (int i = 0; i < 100; ++i)
+          Character(1, 1)->Cmd<&CharacterInventory::CmdDropitem>(std::string("XB0"), -1, 1, engine::Vec3(1, 0, 1),
+                                                                 engine::math::Identity());
+      });
+      devices_.Step(1);
+      afterFrame();
+    }
+    devices_.Step(30);
+  }
+  // The axes lying in device d's world.
+  int AxesLying(int d) {
+    int n = 0;
+    for (ItemData* item : devices_[d].FindObjectsOfType<ItemData>())
+      n += item->gameObject().templateName() == Catalog(d)->GetPrefab(0)->name() && !item->pickedUp();
+    return n;
+  }
   CharacterInventory* Box(int d) {
     engine::GameObject* box = devices_[d].Find("Box");
     return box ? box->GetComponent<CharacterInventory>() : nullptr;
@@ -422,22 +449,8 @@ TEST_F(ItemsOnline, ADropPastTheCapDespawnsTheOldestDropOnEveryPeer) {
 // player still plays: connected, and its own drop lands everywhere.
 TEST_F(ItemsOnline, AThousandDropsFromAClientLeaveAtMostTheCapAndTheOthersPlaying) {
   const int cap = Catalog(0)->MaxWorldItems;
-  for (int round = 0; round < 10; ++round) {
-    On(1, [&] {
-      for (int i = 0; i < 100; ++i)
-        Character(1, 1)->Cmd<&CharacterInventory::CmdDropitem>(std::string("XB0"), -1, 1, engine::Vec3(1, 0, 1),
-                                                               engine::math::Identity());
-    });
-    devices_.Step(1);
-  }
-  devices_.Step(30);
-  auto axes = [&](int d) {
-    int n = 0;
-    for (ItemData* item : devices_[d].FindObjectsOfType<ItemData>())
-      n += item->gameObject().templateName() == Catalog(d)->GetPrefab(0)->name();
-    return n;
-  };
-  for (int d = 0; d < 3; ++d) EXPECT_LE(axes(d), cap) << "device " << d;
+  DropAThousandAxesFromClient1();
+  for (int d = 0; d < 3; ++d) EXPECT_LE(AxesLying(d), cap) << "device " << d;
   EXPECT_LE(Catalog(0)->DroppedItemCount(), cap);
 
   ASSERT_NE(Character(2, 2), nullptr) << "the other client is still connected\n" << devices_.Logs();
@@ -447,7 +460,44 @@ TEST_F(ItemsOnline, AThousandDropsFromAClientLeaveAtMostTheCapAndTheOthersPlayin
   });
   ASSERT_TRUE(devices_.StepUntil([&] { return WorldItem(0, 8) && WorldItem(1, 8) && WorldItem(2, 8); }, 240))
       << devices_.Logs();
-  for (int d = 0; d < 3; ++d) EXPECT_LE(axes(d), cap) << "device " << d;
+  for (int d = 0; d < 3; ++d) EXPECT_LE(AxesLying(d), cap) << "device " << d;
+}
+
+// Without the drop rate the whole flood reaches the server: the cap alone keeps the level to its
+// drops, the bytes waiting for any connection stay those of a few frames' spawns, and the other
+// player plays on.
+class ItemsOnlineWithoutADropRate : public ItemsOnline {
+ protected:
+  void BeforeHosting(engine::SettingsStore& settings) override {
+    settings.SetInt("net_rate_drop", 100000);
+    settings.SetInt("net_burst_drop", 100000);
+  }
+};
+
+TEST_F(ItemsOnlineWithoutADropRate, AThousandDropsInTenFramesLeaveTheCapAndTheOthersPlaying) {
+  ASSERT_EQ(net(0).limits().rates.at("drop").perSecond, 100000.f);
+  const int cap = Catalog(0)->MaxWorldItems;
+  const int other = net(2).connectionId();
+  size_t mostQueued = 0;
+  DropAThousandAxesFromClient1([&] {
+    for (int c : net(0).Connections()) mostQueued = std::max(mostQueued, net(0).QueuedBytes(c));
+  });
+  EXPECT_EQ(net(0).stats().commandsOverRate, 0u) << "every drop reached the server";
+  EXPECT_EQ(Catalog(0)->DroppedItemCount(), cap);
+  for (int d = 0; d < 3; ++d) EXPECT_EQ(AxesLying(d), cap) << "device " << d;
+  EXPECT_LT(mostQueued, 64u * 1024) << "the most bytes waiting for any connection";
+  EXPECT_EQ(net(0).stats().closedForQueue, 0u);
+  EXPECT_EQ(net(0).stats().closedForFlood, 0u);
+
+  ASSERT_TRUE(net(2).clientConnected()) << devices_.Logs();
+  const std::vector<int> connections = net(0).Connections();
+  EXPECT_EQ(std::count(connections.begin(), connections.end(), other), 1) << "the other player is still in";
+  On(2, [&] {
+    Character(2, 2)->SetItemsFromText("XB8,|3,|-1,|0,");
+    Character(2, 2)->DropItem(Catalog(2)->GetItem(8), 3, -1);
+  });
+  ASSERT_TRUE(devices_.StepUntil([&] { return WorldItem(0, 8) && WorldItem(1, 8) && WorldItem(2, 8); }, 240))
+      << devices_.Logs();
 }
 
 }  // namespace
