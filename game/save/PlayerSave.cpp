@@ -144,8 +144,11 @@ std::string PlayerSave::GetUniqueID() {
   float runTime = engine::World::current() ? engine::Time::realtimeSinceStartup() : 0.f;
   static thread_local uint64_t calls = 0;
   for (;;) {
-    // Seeded from the clock at each call; the call count keeps two calls in one tick apart.
-    std::seed_seq seed{uint64_t(high_resolution_clock::now().time_since_epoch().count()), ++calls};
+    // Seeded from the system's entropy and the clock at each call: two devices that start in the
+    // same tick (bots on one machine) still draw apart; the call count keeps two calls apart.
+    static thread_local std::random_device entropy;
+    std::seed_seq seed{uint64_t(entropy()), uint64_t(high_resolution_clock::now().time_since_epoch().count()),
+                       ++calls};
     std::mt19937 generator(seed);
     int random = std::uniform_int_distribution<int>(0, 999999999)(generator);
     std::string id = FormatUniqueID(seconds, runTime, random);
