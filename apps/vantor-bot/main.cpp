@@ -3,7 +3,7 @@
 // saw. Its device folder keeps its user ID across runs.
 //
 //   vantor-bot (--connect HOST:PORT | --match NAME --matchmaker URL) [--name N] [--seconds S]
-//              [--wander | --pickup] [--data DIR] [--assets DIR] [--reconnect] [--save-every S]
+//              [--wander | --pickup | --fight] [--data DIR] [--assets DIR] [--reconnect] [--save-every S]
 //              [--chat N] [--drop-flood N]
 //   vantor-bot --connect HOST:PORT --idle-connections N [--seconds S]
 //
@@ -14,6 +14,10 @@
 // stands still for the last two seconds, so what it reports can be compared with what the
 // others saw of it); --pickup walks to the nearest item lying in the level and into it, and
 // once its inventory holds something steps back and stands still.
+// --fight turns to the nearest living character of another player, walks up to it and pulls
+// its held weapon's trigger while the aim is on it (reloading when the magazine is empty), all
+// through the mouse, movement and fire input a player gives; a dead character is respawned as the
+// respawn button would.
 // --reconnect joins again, a second after its connection drops (or a join fails), for as long
 // as it plays; --save-every S saves its character every S seconds (decimals allowed) instead of
 // the level's interval, so a crash test has saves in flight. --chat N and --drop-flood N send N
@@ -25,12 +29,17 @@
 // "character" ({"id", "alive", "position"}, or null), "others" (every other player character
 // it sees: {"id", "position"}), "inventory" (its inventory text), "travelled" (how far its
 // character went, in units), "reconnects" (how often it joined again after losing the game) and
-// "characterAfter" (seconds from the join to its own character first there, or null). When its
+// "characterAfter" (seconds from the join to its own character first there, or null); and
+// "shots" (shots its held weapons released), "kills" (other players' characters that died with
+// its character's hit the last on them) and "deaths" (how often its own character died). When its
 // character is first there it also says so on stderr: "vantor-bot: character after S s".
 //
 // Exit 0 when it was connected at the end.
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <map>
 #include <optional>
 
 #include <nlohmann/json.hpp>
@@ -42,14 +51,17 @@
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/net/NetworkIdentity.h"
+#include "engine/render/Camera.h"
 #include "engine/settings/SettingsStore.h"
 #include "game/characters/CharacterSystem.h"
+#include "game/control/FPSController.h"
 #include "game/core/Vantor.h"
 #include "game/items/CharacterInventory.h"
 #include "game/items/ItemData.h"
 #include "game/net/GameManager.h"
 #include "game/net/GameNetwork.h"
 #include "game/players/PlayerManager.h"
+#include "game/weapons/FPSWeaponEquipment.h"
 
 namespace {
 
@@ -68,7 +80,7 @@ nlohmann::json Position(const engine::GameObject& object) {
 // Drives the character through the scripted input source, the way a player's stick would.
 class Pilot {
  public:
-  enum class Mode { Idle, Wander, Pickup };
+  enum class Mode { Idle, Wander, Pickup, Fight };
 
   Pilot(Mode mode, engine::World& world) : mode_(mode), input_(engine::InputSystem::Of(world).scripted()) {}
 
@@ -85,6 +97,8 @@ class Pilot {
     }
     if (mode_ == Mode::Wander) {
       Wander(now);
+    } else if (mode_ == Mode::Fight) {
+      Fight(*self, now);
     } else if (self->inventory && PickedSomething(*self->inventory)) {
       // Got something: back off a step, clear of the spot (a restarted level puts its items
       // back there), then stay, so the saved record holds where it stopped.
@@ -111,6 +125,73 @@ class Pilot {
     input_.SetAxis("Vertical", 0);
     input_.SetAxis("Horizontal", 0);
     input_.SetAxis("Mouse X", 0);
+    input_.SetAxis("Mouse Y", 0);
+    if (firing_) input_.ReleaseButton("Fire1"), firing_ = false;
+  }
+
+  // The nearest living character of another player, or nullptr.
+  static game::CharacterSystem* NearestFoe(const game::CharacterSystem& self) {
+    const engine::Vec3 at = self.gameObject().transform().position();
+    game::CharacterSystem* nearest = nullptr;
+    float best = 1e30f;
+    for (game::CharacterSystem* other : engine::World::current()->FindObjectsOfType<game::CharacterSystem>()) {
+      if (other == &self || !other->IsAlive || other->HP.get() <= 0 || other->ID.get().empty()) continue;
+      float d = glm::length(other->gameObject().transform().position() - at);
+      if (d < best) best = d, nearest = other;
+    }
+    return nearest;
+  }
+
+  // Turns the view onto the foe's chest a part of the error each frame (the look is smoothed, so
+  // a whole correction would overshoot), walks up to the held weapon's reach, and pulls the
+  // trigger once on aim (pressed and let go on alternate frames, which one-shot weapons need).
+  void Fight(game::CharacterSystem& self, float now) {
+    auto* fps = self.gameObject().GetComponent<game::FPSController>();
+    game::CharacterSystem* foe = NearestFoe(self);
+    if (!self.IsAlive || self.HP.get() <= 0 || !fps || !foe) {
+      Still();
+      if (!self.IsAlive && now >= nextRespawn_) {
+        nextRespawn_ = now + 1.f;
+        if (game::PlayerManager* manager = game::Vantor::playerManager()) manager->Respawn(-1);
+      }
+      return;
+    }
+    // The foe's chest stands where ours does, a little below our eyes.
+    const engine::Vec3 body = self.gameObject().transform().position();
+    const engine::Vec3 eye = fps->FPSCamera ? fps->FPSCamera->transform().position() : body + engine::Vec3(0, 1.6f, 0);
+    const engine::Vec3 aim = foe->gameObject().transform().position() + (eye - body) - engine::Vec3(0, 0.3f, 0);
+    const engine::Vec3 to = aim - eye;
+    const float flat = glm::length(engine::Vec2(to.x, to.z));
+    engine::Vec3 forward = self.gameObject().transform().rotation() * engine::Vec3(0, 0, 1);
+    forward.y = 0;
+    if (flat < 1e-3f || glm::length(forward) < 1e-3f) {
+      Still();
+      return;
+    }
+    forward = glm::normalize(forward);
+    const engine::Vec3 want = engine::Vec3(to.x, 0, to.z) / flat;
+    const float yawError = glm::degrees(std::atan2(glm::cross(forward, want).y, glm::dot(forward, want)));
+    const float pitchError = glm::degrees(std::atan2(to.y, flat)) - fps->rotationPitch();
+    auto stick = [](float error, float degreesPerUnit) {
+      return std::clamp(0.3f * error / std::max(degreesPerUnit, 1e-3f), -1.f, 1.f);
+    };
+    input_.SetAxis("Mouse X", stick(yawError, fps->sensitivityX * fps->sensitivityXMult));
+    input_.SetAxis("Mouse Y", stick(pitchError, fps->sensitivityY * fps->sensitivityYMult));
+    input_.SetAxis("Horizontal", 0);
+
+    auto* weapon = dynamic_cast<game::FPSWeaponEquipment*>(self.HeldItem());
+    const float reach = weapon ? weapon->Distance : 2.f;
+    const float distance = glm::length(to);
+    input_.SetAxis("Vertical", distance > 0.7f * reach && std::abs(yawError) < 45.f ? 1.f : 0.f);
+    if (weapon && !weapon->InfinityAmmo && weapon->Ammo < 1 && !weapon->reloading && weapon->AmmoHave > 0)
+      input_.PressKey(engine::KeyCode::R);
+    else
+      input_.ReleaseKey(engine::KeyCode::R);
+    const bool onAim = std::abs(yawError) < 5.f && std::abs(pitchError) < 8.f && distance <= reach;
+    const bool pull = onAim && !firing_;
+    if (pull) input_.PressButton("Fire1");
+    if (!pull && firing_) input_.ReleaseButton("Fire1");
+    firing_ = pull;
   }
 
   // Forward most of the time, turning now and then, a new whim every second and a half.
@@ -163,6 +244,49 @@ class Pilot {
 
  private:
   float nextWhim_ = 0, turn_ = 0, forward_ = 1;
+  float nextRespawn_ = 0;
+  bool firing_ = false;
+};
+
+// What the bot saw of the fighting: the shots its held weapons released, and every character's
+// death as its own device saw it (alive one frame, dead the next), a kill of its own when its
+// character's hit was the last on the dead one.
+class FightTally {
+ public:
+  void Frame() {
+    game::CharacterSystem* self = OwnCharacter();
+    if (self) {
+      if (auto* weapon = dynamic_cast<game::FPSWeaponEquipment*>(self->HeldItem())) {
+        // A weapon made afresh (another held item, a respawn) counts from zero again.
+        if (weapon != weapon_) weapon_ = weapon, counted_ = 0;
+        shots_ += weapon->shotsFired - counted_;
+        counted_ = weapon->shotsFired;
+      }
+    }
+    std::map<std::string, bool> alive;
+    for (game::CharacterSystem* c : engine::World::current()->FindObjectsOfType<game::CharacterSystem>()) {
+      const std::string& id = c->ID.get();
+      if (id.empty()) continue;
+      const bool living = c->IsAlive && c->HP.get() > 0;
+      alive[id] = living;
+      auto was = alive_.find(id);
+      if (was == alive_.end() || !was->second || living) continue;
+      if (c == self)
+        ++deaths_;
+      else if (self && !self->ID.get().empty() && c->LastHitByID.get() == self->ID.get())
+        ++kills_;
+    }
+    alive_ = std::move(alive);
+  }
+
+  int shots() const { return shots_; }
+  int kills() const { return kills_; }
+  int deaths() const { return deaths_; }
+
+ private:
+  std::map<std::string, bool> alive_;
+  const game::FPSWeaponEquipment* weapon_ = nullptr;
+  int counted_ = 0, shots_ = 0, kills_ = 0, deaths_ = 0;
 };
 
 }  // namespace
@@ -171,7 +295,7 @@ int main(int argc, char** argv) {
   apps::Endpoint connect;
   std::string match, matchmaker, name, data, assets;
   long seconds = 10;
-  bool wander = false, pickup = false, reconnect = false;
+  bool wander = false, pickup = false, fight = false, reconnect = false;
   double saveEvery = 0;
   long chat = 0, dropFlood = 0, idleConnections = 0;
   apps::CommandLine cli("vantor-bot", "(--connect HOST:PORT | --match NAME --matchmaker URL) [flags]",
@@ -190,6 +314,7 @@ int main(int argc, char** argv) {
   cli.Number("--idle-connections", "N", idleConnections, 0, 4000,
              "join no game: hold N connections that never say hello (a load test)");
   cli.Switch("--pickup", pickup, "walk to the nearest item, pick it up and step back");
+  cli.Switch("--fight", fight, "turn to the nearest other player's character and fire the held weapon at it");
   cli.Switch("--reconnect", reconnect, "join again a second after the game drops, for as long as it plays");
   cli.Decimal("--save-every", "S", saveEvery, 0.05, 3600, "save its character every S seconds")
       .Default("the level's interval");
@@ -199,14 +324,16 @@ int main(int argc, char** argv) {
       .Default("$VANTOR_ASSETS, or assets/ in the source tree it was built from");
   cli.Epilogue(
       "The JSON line has connected, connectionId, objects, sharedState, scene, character ({id, alive,\n"
-      "position} or null), others, inventory, travelled, reconnects and characterAfter. Exit status: 0 when it was connected at the\n"
-      "end, 1 when not (or its data folder cannot be used), 2 for a command line it refuses.");
+      "position} or null), others, inventory, travelled, reconnects, characterAfter, shots, kills and\n"
+      "deaths. Exit status: 0 when it was connected at the end, 1 when not (or its data folder cannot\n"
+      "be used), 2 for a command line it refuses.");
   if (std::optional<int> exit = cli.Parse(argc, argv)) return *exit;
   if (cli.Given("--connect") && cli.Given("--match")) return cli.Refuse("--connect and --match cannot be used together");
   if (!cli.Given("--connect") && !cli.Given("--match"))
     return cli.Refuse("give --connect HOST:PORT, or --match NAME with --matchmaker URL");
   if (cli.Given("--match") && !cli.Given("--matchmaker")) return cli.Refuse("--match needs --matchmaker URL");
-  if (wander && pickup) return cli.Refuse("--wander and --pickup cannot be used together");
+  if (int(wander) + int(pickup) + int(fight) > 1)
+    return cli.Refuse("--wander, --pickup and --fight cannot be used together");
   if (cli.Given("--idle-connections")) {
     if (!cli.Given("--connect")) return cli.Refuse("--idle-connections needs --connect HOST:PORT");
     bot::IdleReport idle = bot::HoldIdleConnections(connect.host, connect.port, int(idleConnections), double(seconds));
@@ -249,7 +376,12 @@ int main(int argc, char** argv) {
     }
   }
 
-  Pilot pilot(wander ? Pilot::Mode::Wander : pickup ? Pilot::Mode::Pickup : Pilot::Mode::Idle, world);
+  Pilot pilot(wander   ? Pilot::Mode::Wander
+              : pickup ? Pilot::Mode::Pickup
+              : fight  ? Pilot::Mode::Fight
+                       : Pilot::Mode::Idle,
+              world);
+  FightTally tally;
 
   apps::StopOnSignals();
   engine::net::NetworkSystem& net = engine::net::NetworkSystem::Of(world);
@@ -308,6 +440,7 @@ int main(int argc, char** argv) {
       if (game::PlayerManager* manager = game::Vantor::playerManager(); manager && cli.Given("--save-every"))
         manager->SaveInterval = float(saveEvery);
       pilot.Frame(elapsed(), float(seconds) - 2.f);
+      tally.Frame();
       if (game::CharacterSystem* self = OwnCharacter()) {
         if (characterSince < 0) {
           characterSince = now;
@@ -354,6 +487,9 @@ int main(int argc, char** argv) {
     seen["others"] = others;
     seen["travelled"] = pilot.travelled();
     seen["reconnects"] = reconnects;
+    seen["shots"] = tally.shots();
+    seen["kills"] = tally.kills();
+    seen["deaths"] = tally.deaths();
     if (chat > 0) seen["chatSent"] = chatSent;
     if (dropFlood > 0) seen["dropsSent"] = dropsSent;
     seen["characterAfter"] = characterSince < 0 ? nlohmann::json() : nlohmann::json(characterSince);

@@ -123,6 +123,29 @@ size_t Count(const std::string& text, const std::string& what) {
 
 // Eight connections that never say hello fill the game; the server closes them at its hello time
 // (10 s) and a bot that keeps trying gets in then, and not before.
+// Four bots fight for thirty seconds with what a new player holds, through a player's own aim and
+// trigger: shots are fired, characters die and come back, and every death one bot suffered is a
+// kill another bot counted.
+TEST(ServerAndBots, FightingBotsKillAndDieAndTheirTalliesAddUp) {
+  LocalGame game;
+  ASSERT_TRUE(game.server.started());
+  auto bots = game.Bots(4, "fighter", {"--seconds", "30", "--fight"});
+  int shots = 0, kills = 0, deaths = 0;
+  for (auto& bot : bots) {
+    ASSERT_EQ(bot->Wait(std::chrono::seconds(90)), 0) << bot->Stderr() << "\n--- server:\n" << game.server.Stderr();
+    nlohmann::json line = LastJsonLine(bot->Stdout());
+    ASSERT_TRUE(line.is_object() && line.contains("shots") && line.contains("kills") && line.contains("deaths"))
+        << bot->Stdout();
+    shots += line["shots"].get<int>();
+    kills += line["kills"].get<int>();
+    deaths += line["deaths"].get<int>();
+  }
+  EXPECT_GT(shots, 0);
+  EXPECT_GT(deaths, 0) << "thirty seconds of fighting kill somebody";
+  EXPECT_EQ(kills, deaths) << "each death is one bot's kill";
+  EXPECT_EQ(game.server.Stop(), 0) << game.server.Stderr();
+}
+
 TEST(ServerAndBots, AGameFullOfConnectionsThatNeverSayHelloTakesABotAtTheHelloTime) {
   LocalGame game;
   ASSERT_TRUE(game.server.started());

@@ -99,6 +99,7 @@ void FPSWeaponEquipment::OnAction() {
     if (Ammo < 1) return;
     --Ammo;
   }
+  ++shotsFired;
   if (audioSource && audioSource->enabled() && SoundFire) audioSource->PlayOneShot(SoundFire);
   std::vector<Vec3> directions = Directions();
   if (!MuzzlePoint) MuzzlePoint = &gameObject();

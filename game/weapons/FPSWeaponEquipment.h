@@ -79,6 +79,7 @@ class FPSWeaponEquipment : public FPSItemEquipment, public ShotSource {
   std::shared_ptr<engine::GUISkin> Skin;      // of the ammunition counter
   bool reloading = false;
   float spreadmult = 1;
+  int shotsFired = 0;  // shots released since it was made (a bot's and the stats' count)
 
   static constexpr float kShortRange = 2.5f;
   static constexpr float kLongRange = 100;
