@@ -88,24 +88,34 @@ TEST_F(RenderHeadless, TexturesOfAVastSizeOrAnotherFormatAreRefused) {
     bytes += std::string("\x00\x00\xff\xff\x00\x00\x00\x00", 8);
     support::WriteFile(assets_.path() / "textures" / name, bytes);
   };
+  // A 32 x 32 PNG's header, then a data chunk that claims a gigabyte and holds eight bytes.
+  auto bomb = [&](const char* name) {
+    std::string bytes("\x89PNG\r\n\x1a\n", 8);
+    bytes += std::string("\0\0\0\x0dIHDR\0\0\0\x20\0\0\0\x20\x08\x06\0\0\0", 21) + "CRC!";
+    bytes += std::string("\x40\0\0\0IDAT", 8) + "xxxxxxxx";
+    support::WriteFile(assets_.path() / "textures" / name, bytes);
+  };
   struct Case {
     const char* name;
     std::function<void()> make;
-    bool loads;
+    const char* refusal;  // nullptr: it loads
   };
   const std::vector<Case> cases = {
-      {"widest.png", [&] { png("widest.png", 4096, 2); }, true},
-      {"too-wide.png", [&] { png("too-wide.png", 4097, 1); }, false},
-      {"too-tall.png", [&] { png("too-tall.png", 1, 4097); }, false},
-      {"bitmap.bmp", [&] { bmp("bitmap.bmp"); }, false},
+      {"widest.png", [&] { png("widest.png", 4096, 2); }, nullptr},
+      {"too-wide.png", [&] { png("too-wide.png", 4097, 1); }, "too large"},
+      {"too-tall.png", [&] { png("too-tall.png", 1, 4097); }, "too large"},
+      {"bitmap.bmp", [&] { bmp("bitmap.bmp"); }, "unknown image type"},
+      {"bomb.png", [&] { bomb("bomb.png"); }, "a PNG chunk claims more bytes than the file holds"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     c.make();
     std::string error;
     auto texture = engine::Texture::FromFile(assets_.path() / "textures" / c.name, error);
-    EXPECT_EQ(bool(texture), c.loads) << error;
-    EXPECT_EQ(error.empty(), c.loads) << error;
+    EXPECT_EQ(bool(texture), !c.refusal) << error;
+    if (c.refusal) {
+      EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
+    }
   }
 }
 

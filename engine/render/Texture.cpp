@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <fstream>
+#include <string>
 
 #include "engine/render/RenderAssets.h"
 
@@ -16,13 +19,47 @@ Texture::Texture(int width, int height, std::vector<uint8_t> rgba)
 
 Texture::~Texture() = default;
 
-std::shared_ptr<Texture> Texture::FromFile(const std::filesystem::path& file, std::string& error) {
-  int w = 0, h = 0, channels = 0;
-  stbi_uc* data = stbi_load(file.string().c_str(), &w, &h, &channels, 4);
-  if (!data) {
-    error = "cannot read " + file.string() + " (" + (stbi_failure_reason() ? stbi_failure_reason() : "?") + ")";
-    return nullptr;
+namespace {
+
+// The largest texture file read: a 4096 x 4096 picture takes less, however it is stored.
+constexpr uintmax_t kMaxTextureFileBytes = 128u << 20;
+
+// Empty when every chunk of a PNG in `bytes` fits in the bytes after it; otherwise why not. The
+// image reader grows its buffer to a data chunk's stated length before it reads the chunk, so a
+// file of a few bytes that claims a chunk of a gigabyte would have it allocate that much.
+std::string PngChunkProblem(const std::string& bytes) {
+  static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (bytes.size() < sizeof kSignature || std::memcmp(bytes.data(), kSignature, sizeof kSignature) != 0) return "";
+  size_t at = sizeof kSignature;
+  while (bytes.size() - at >= 12) {  // length, type, data, CRC
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+    const uint64_t length = uint64_t(p[0]) << 24 | uint64_t(p[1]) << 16 | uint64_t(p[2]) << 8 | p[3];
+    if (length > bytes.size() - at - 12) return "a PNG chunk claims more bytes than the file holds";
+    if (std::memcmp(p + 4, "IEND", 4) == 0) return "";
+    at += 12 + size_t(length);
   }
+  return "";  // cut short: the reader says so
+}
+
+}  // namespace
+
+std::shared_ptr<Texture> Texture::FromFile(const std::filesystem::path& file, std::string& error) {
+  auto refuse = [&](const std::string& why) -> std::shared_ptr<Texture> {
+    error = "cannot read " + file.string() + " (" + why + ")";
+    return nullptr;
+  };
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(file, ec);
+  if (ec) return refuse(ec.message());
+  if (size > kMaxTextureFileBytes) return refuse("larger than " + std::to_string(kMaxTextureFileBytes >> 20) + " MB");
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes(size, '\0');
+  if (!in.read(bytes.data(), std::streamsize(size))) return refuse("it cannot be read");
+  if (std::string problem = PngChunkProblem(bytes); !problem.empty()) return refuse(problem);
+  int w = 0, h = 0, channels = 0;
+  stbi_uc* data = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), int(bytes.size()), &w, &h,
+                                        &channels, 4);
+  if (!data) return refuse(stbi_failure_reason() ? stbi_failure_reason() : "?");
   std::vector<uint8_t> pixels(data, data + size_t(w) * size_t(h) * 4);
   stbi_image_free(data);
   return std::make_shared<Texture>(w, h, std::move(pixels));
