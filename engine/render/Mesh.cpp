@@ -1,5 +1,6 @@
 #include "engine/render/Mesh.h"
 
+#include <cfloat>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -159,7 +160,8 @@ bool ReadNumbers(const nlohmann::json& json, const char* key, size_t group, std:
   if (it == json.end()) return true;
   if (!it->is_array()) return error = std::string("\"") + key + "\" is not a list", false;
   for (const auto& v : *it) {
-    if (!v.is_number() || !std::isfinite(v.get<double>()))
+    // A number past a float's range would become infinite once stored.
+    if (!v.is_number() || !std::isfinite(v.get<double>()) || std::abs(v.get<double>()) > FLT_MAX)
       return error = std::string("\"") + key + "\" holds something that is not a finite number", false;
     out.push_back(v.get<float>());
   }

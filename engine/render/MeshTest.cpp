@@ -118,6 +118,10 @@ TEST(MeshFile, ReadsTrianglesAndRefusesBrokenOnes) {
       {"half a vertex", R"({"positions": [0,0,0, 0,0,1, 1,0], "indices": [0,1,2]})", false},
       {"normals of another count", R"({"positions": [0,0,0, 0,0,1, 1,0,0], "normals": [0,1,0], "indices": [0,1,2]})", false},
       {"text for a number", R"({"positions": [0,0,"x", 0,0,1, 1,0,0], "indices": [0,1,2]})", false},
+      // Found by the asset fuzzer: a double past a float's range became an infinite normal.
+      {"a number past a float", R"({"positions": [0,0,0, 0,0,1, 1,0,0], "normals": [0,1,0, 0,1,0, 0,1e39,0],
+        "indices": [0,1,2]})", false},
+      {"a position past a float", R"({"positions": [0,0,0, 0,0,1, -1e39,0,0], "indices": [0,1,2]})", false},
       {"no indices", R"({"positions": [0,0,0, 0,0,1, 1,0,0]})", false},
       {"not an object", R"([1, 2, 3])", false},
   };
