@@ -1,6 +1,7 @@
 // Keyframed clips: reading and sampling.
 #include "engine/anim/AnimationClip.h"
 
+#include <cfloat>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -73,7 +74,8 @@ bool AnimationClip::Parse(const nlohmann::json& j, AnimationClip& out, std::stri
   float lastKey = 0;
   for (auto it = j.begin(); it != j.end(); ++it) {
     if (it.key() == "length") {
-      if (!it->is_number() || !std::isfinite(it->get<double>()) || it->get<double>() <= 0)
+      if (!it->is_number() || !std::isfinite(it->get<double>()) || it->get<double>() <= 0 ||
+          it->get<double>() > FLT_MAX)
         return error = "field 'length': expected a number of seconds above 0", false;
       length = it->get<float>();
     } else if (it.key() == "tracks") {

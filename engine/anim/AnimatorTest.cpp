@@ -496,7 +496,11 @@ TEST_F(AnimatorTest, LoadErrorsNameTheFileAndTheField) {
        {"state 'Idle': field 'clip': '../outside' is not an asset name"}},
       {R"({"layers": [{"name": "Base", "states": [{"name": "Idle", "clip": "animations/Flat"}]}]})",
        {"animations/Flat.json: field 'length': a clip needs a length above 0"}},
+      // A length a double holds but a float does not would become an endless clip.
+      {R"({"layers": [{"name": "Base", "states": [{"name": "Idle", "clip": "animations/Endless"}]}]})",
+       {"animations/Endless.json: field 'length': expected a number of seconds above 0"}},
   };
+  Write("animations/Endless.json", R"({"length": 1e300, "tracks": {"Arm": {"rotation": [[0, [0, 0, 0]]]}}})");
   Write("animations/Broken.json", R"({"tracks": {"Arm": {"position": [[0.5, [0, 0, 0]], [0.5, [0, 1, 0]]]}}})");
   Write("animations/Flat.json", R"({"tracks": {"Arm": {"rotation": [[0, [0, 0, 0]]]}}})");
   for (const Case& c : cases) {
