@@ -175,7 +175,7 @@ const std::vector<Program>& Programs() {
   static const std::vector<Program> programs = {
       {kGame,
        {"--headless", "--frames", "--data", "--assets", "--width", "--height", "--fullscreen", "--stats", "--tour",
-        "--host", "--join"}},
+        "--armed", "--host", "--join"}},
       {support::kServerProgram,
        {"--level", "--port", "--max-players", "--name", "--matchmaker", "--data", "--assets", "--tick-rate",
         "--send-rate", "--stats-every"}},
@@ -254,6 +254,7 @@ TEST(ProgramCommandLines, BadFlagsAndValuesAreNamedOnStderrAndExitTwo) {
       {kGame, {"--join", "h:0"}, "--join: port 0 is out of range 1..65535"},
       {kGame, {"--host", "7777", "--join", "a:1"}, "--host and --join cannot be used together"},
       {kGame, {"--headless", "--tour", "shots"}, "--tour needs the window: it cannot be used with --headless"},
+      {kGame, {"--armed"}, "--armed is a way to play the --tour: give --tour DIR"},
       {kGame, {"--data"}, "--data: needs a value (DIR)"},
       {kGame, {"--assets", ""}, "--assets: the value is empty"},
       {kGame, {"--bogus"}, "unknown argument --bogus"},

@@ -4,6 +4,7 @@
 // the character. vantor's own --tour does the pressing, walking and photographing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -120,6 +121,66 @@ TEST(VantorWindow, MenuPlayAndAWalkInZombieland) {
     EXPECT_GE(level.Colours(), 12u) << name;
     EXPECT_GT(Distance(level.Mean(0, 0, 1, 0.15f), level.Mean(0, 0.85f, 1, 1)), 0.2f) << name << ": sky and ground alike";
   }
+}
+
+// Pixels of a rectangle (fractions of the picture) for which `pick` holds, on a 2-pixel grid.
+template <typename Pick>
+int Count(const Picture& picture, float x0, float y0, float x1, float y1, Pick pick) {
+  int n = 0;
+  for (int y = int(y0 * picture.pixels->height()); y < int(y1 * picture.pixels->height()); y += 2)
+    for (int x = int(x0 * picture.pixels->width()); x < int(x1 * picture.pixels->width()); x += 2)
+      n += pick(picture.At(x, y));
+  return n;
+}
+
+bool Whitish(engine::Color c) { return c.r > 0.75f && c.g > 0.75f && c.b > 0.75f; }
+// The pistol's dark steel, darker than the road, the shadows and the trees it is seen against.
+bool Steel(engine::Color c) { return std::max({c.r, c.g, c.b}) < 0.22f && std::abs(c.b - c.g) < 0.1f; }
+// The hands that hold it: warm, light skin.
+bool Skin(engine::Color c) { return c.r > 0.8f && c.g > 0.65f && c.b > 0.45f && c.r > c.b + 0.1f; }
+
+// A pistol laid at the hand is picked up, equipped from the inventory and fired at a practice
+// target in front: the first-person arms and pistol come into the lower right and the crosshair
+// into the centre (both absent from the bare hands photographed just before), and the target
+// loses hit points. vantor's own --tour --armed does the laying, equipping, firing and photographing.
+TEST(VantorWindow, PistolPickedUpHeldAndFiredHurtsTheTarget) {
+  ASSERT_FALSE(support::Xvfb::Find().empty()) << "Xvfb is missing: scripts/setup installs it";
+  std::string error;
+  auto xvfb = support::Xvfb::Start(1280, 720, error);
+  ASSERT_TRUE(xvfb) << error;
+  xvfb->ExportDisplay();
+  const char* asan = std::getenv("ASAN_OPTIONS");  // what D-Bus and Mesa keep is not the game's
+  ScopedEnvironment leaks("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str());
+
+  support::TempFolder data("vantor-armed-data"), shots("vantor-armed-shots");
+  support::ChildProcess game(
+      {VANTOR_BINARY, "--data", data.path().string(), "--tour", shots.path().string(), "--armed"});
+  ASSERT_TRUE(game.started());
+  int status = game.Wait(std::chrono::seconds(120));
+  ASSERT_EQ(status, 0) << game.Stderr();
+
+  std::ifstream in(shots.path() / "tour.json");
+  nlohmann::json tour = nlohmann::json::parse(in, nullptr, false);
+  ASSERT_FALSE(tour.is_discarded()) << game.Stdout();
+  EXPECT_EQ(tour["scene"], "zombieland");
+  EXPECT_EQ(tour["loaded"], 12) << "the pistol's magazine loads from the ammunition picked up: " << tour.dump();
+  ASSERT_TRUE(tour["target"].is_object()) << tour.dump();
+  EXPECT_EQ(tour["target"]["hpBefore"], 1000) << tour.dump();
+  EXPECT_LT(tour["target"]["hpAfter"].get<int>(), 1000) << tour.dump();
+  EXPECT_EQ(tour["hitMarker"], true) << "the hit marker lights for the player's own hit: " << tour.dump();
+  EXPECT_NE(game.Stderr().find("the target's hit points fell from 1000 to"), std::string::npos) << game.Stderr();
+
+  Picture hands = Load(shots.path() / "hands.png"), armed = Load(shots.path() / "armed.png");
+  ASSERT_TRUE(hands.pixels && armed.pixels);
+  // The crosshair: light lines at the centre, over the red target that fills it without one.
+  const float cx0 = 0.49f, cy0 = 0.48f, cx1 = 0.51f, cy1 = 0.52f;
+  EXPECT_EQ(Count(hands, cx0, cy0, cx1, cy1, Whitish), 0) << "the bare hands draw no crosshair";
+  EXPECT_GE(Count(armed, cx0, cy0, cx1, cy1, Whitish), 6) << "no crosshair at the centre";
+  // The pistol and the hands on it, in the lower right.
+  const float x0 = 0.6f, y0 = 0.7f, x1 = 0.85f, y1 = 1.f;
+  EXPECT_LT(Count(hands, x0, y0, x1, y1, Steel), 20) << "the bare hands hold no pistol";
+  EXPECT_GE(Count(armed, x0, y0, x1, y1, Steel), 400) << "no pistol in the lower right";
+  EXPECT_GE(Count(armed, x0, y0, x1, y1, Skin), 300) << "no hands on the pistol";
 }
 
 }  // namespace

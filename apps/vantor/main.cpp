@@ -1,7 +1,7 @@
 // vantor: the game. Boots the "boot" scene, which loads the main menu, and plays in a window.
 //
 //   vantor [--headless] [--frames N] [--data DIR] [--assets DIR]
-//          [--width W] [--height H] [--fullscreen] [--stats] [--tour DIR]
+//          [--width W] [--height H] [--fullscreen] [--stats] [--tour DIR [--armed]]
 //          [--host PORT | --join HOST:PORT]
 //
 // --headless runs on the null backends on a virtual 60 Hz clock (paced to the wall clock when
@@ -14,6 +14,12 @@
 // the main menu, presses "Play", photographs the level, walks forward for two seconds and
 // photographs it again, then writes DIR/tour.json (frames per second and draw calls in the
 // level, 3D and 2D together; where the character stood before and after the walk) and exits. The screenshots are PNG files in DIR.
+// With --armed it shoots instead of walking: after the level picture it sets a practice target
+// (templates/ShootingTarget) in front of the player, puts the axe away and photographs the bare
+// hands (hands.png), lays a pistol with an empty magazine and its ammunition at the hand, which
+// picks them up, equips the pistol from the inventory, waits for it to load, photographs it
+// (armed.png), pulls the trigger until the target's hit points fall and writes DIR/tour.json with
+// the target's hit points before and after.
 //
 // --host PORT hosts zombieland for others on this network (as the menu's LAN game does), and
 // --join HOST:PORT joins such a game, without going through the menu.
@@ -36,6 +42,7 @@
 #include "apps/common/CommandLine.h"
 #include "apps/common/DataFolder.h"
 #include "engine/audio/OpenAlAudio.h"
+#include "engine/content/Assets.h"
 #include "engine/core/World.h"
 #include "engine/gui/GuiGlRenderer.h"
 #include "engine/gui/GuiSystem.h"
@@ -45,10 +52,16 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Window.h"
 #include "game/characters/CharacterSystem.h"
+#include "game/combat/Crosshair.h"
+#include "game/combat/DamageManager.h"
 #include "game/core/Vantor.h"
+#include "game/items/CharacterInventory.h"
+#include "game/items/ItemData.h"
+#include "game/items/ItemManager.h"
 #include "game/net/GameManager.h"
 #include "game/net/GameNetwork.h"
 #include "game/players/PlayerManager.h"
+#include "game/weapons/FPSWeaponEquipment.h"
 
 namespace {
 
@@ -63,6 +76,7 @@ struct Options {
   apps::Endpoint join;    // --join
   int width = 1280, height = 720;
   bool fullscreen = false, stats = false;
+  bool armed = false;  // --armed: the tour shoots at a target instead of walking
 };
 
 // The flags, read before any window or world is made. Nothing when the game should go on,
@@ -83,6 +97,8 @@ std::optional<int> Parse(int argc, char** argv, Options& options) {
   cli.Switch("--stats", options.stats, "start with the frame counter on (F3 switches)");
   cli.Text("--tour", "DIR", options.tour,
            "play the first minute by itself in the window, leave screenshots and tour.json in DIR, exit");
+  cli.Switch("--armed", options.armed,
+             "with --tour: pick up a pistol, fire at a target set up in front, report its hit points");
   cli.Port("--host", options.hostPort, 1, "host zombieland for others on the network on this UDP port")
       .Default("none");
   cli.Address("--join", options.join, "join a game hosted at HOST:PORT");
@@ -91,6 +107,7 @@ std::optional<int> Parse(int argc, char** argv, Options& options) {
       "not load, an unusable data folder, a port it cannot host on), 2 for a command line it refuses.");
   if (std::optional<int> exit = cli.Parse(argc, argv)) return exit;
   if (cli.Given("--host") && cli.Given("--join")) return cli.Refuse("--host and --join cannot be used together");
+  if (options.armed && !cli.Given("--tour")) return cli.Refuse("--armed is a way to play the --tour: give --tour DIR");
   if (options.headless && cli.Given("--tour")) return cli.Refuse("--tour needs the window: it cannot be used with --headless");
   return std::nullopt;
 }
@@ -148,14 +165,30 @@ game::CharacterSystem* LocalCharacter(engine::World& world) {
   return manager ? manager->PlayingCharacter.get() : nullptr;
 }
 
+// The local character's inventory, when there is a character.
+game::CharacterInventory* LocalInventory(engine::World& world) {
+  game::CharacterSystem* character = LocalCharacter(world);
+  return character ? character->gameObject().GetComponent<game::CharacterInventory>() : nullptr;
+}
+
+// The gun in the local character's hand, if it holds one.
+game::FPSWeaponEquipment* LocalWeapon(engine::World& world) {
+  game::CharacterSystem* character = LocalCharacter(world);
+  engine::World::Scope scope(world);
+  return character ? dynamic_cast<game::FPSWeaponEquipment*>(character->HeldItem()) : nullptr;
+}
+
 // The scripted first minute behind --tour: a small state machine advanced once per frame.
+// Walking: Menu, Pressing, Loading, Settling, Measuring, Walking, Stopping. Armed (--armed): the
+// same up to Settling, then BareHands, PickingUp, Loading the gun, Aiming, Firing.
 class Tour {
  public:
-  explicit Tour(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  Tour(std::filesystem::path folder, bool armed) : folder_(std::move(folder)), armed_(armed) {}
 
   // Called after the world stepped and the frame was drawn, before it is shown. Answers false
   // when the tour is over (see failed()).
   bool AfterFrame(engine::World& world, engine::Window& window, int drawCalls, float frameTime) {
+    engine::World::Scope scope(world);  // the game's lookups (catalog, time) read the current world
     ++frames_;
     stateTime_ += frameTime;
     engine::ScriptedInput& input = engine::InputSystem::Of(world).scripted();
@@ -188,9 +221,72 @@ class Tour {
         if (stateTime_ > 2.f) {
           if (!Shoot(window, "level.png")) return false;
           before_ = Position(world);
+          if (armed_) return Arm(world);
           Next(State::Measuring);
         }
         break;
+      case State::BareHands:
+        // The axe is put away at once; the bare hands come into the empty hand after a frame.
+        if (stateTime_ > 1.f) {
+          if (!Shoot(window, "hands.png")) return false;
+          return LayPistol(world);
+        }
+        break;
+      case State::PickingUp:
+        if (game::CharacterInventory* inventory = LocalInventory(world); inventory && PistolRecord(*inventory) &&
+                                                                          inventory->GetItemNumByIndex(ammoIndex_) > 0) {
+          inventory->EquipItemByCollector(PistolRecord(*inventory));
+          Next(State::LoadingGun);
+        } else if (stateTime_ > 10.f) {
+          game::CharacterInventory* inventory = LocalInventory(world);
+          return Fail("the hand did not pick up the pistol and its ammunition laid at it (inventory: " +
+                      (inventory ? inventory->GetItemDataText() : std::string("none")) + ")");
+        }
+        break;
+      case State::LoadingGun:
+        // An empty magazine loads itself from the ammunition carried.
+        if (game::FPSWeaponEquipment* gun = LocalWeapon(world); gun && gun->Ammo == gun->AmmoMax && !gun->reloading) {
+          loaded_ = gun->Ammo;
+          Next(State::Aiming);
+        } else if (stateTime_ > 15.f) {
+          return Fail("the pistol was not in the hand with a loaded magazine (rounds: " +
+                      std::to_string(gun ? gun->Ammo : -1) + ")");
+        }
+        break;
+      case State::Aiming:
+        if (stateTime_ > 1.f) {
+          if (!Shoot(window, "armed.png")) return false;
+          game::DamageManager* target = Target();
+          if (!target) return Fail("the target is gone");
+          hpBefore_ = target->HP;
+          input.PressButton("Fire1");
+          ++pulls_;
+          Next(State::Firing);
+        }
+        break;
+      case State::Firing: {
+        // One pull a second: each is a press for a frame, the pistol firing once a pull.
+        if (stateTime_ > 0) input.ReleaseButton("Fire1");
+        if (game::FPSWeaponEquipment* gun = LocalWeapon(world))
+          if (auto* crosshair = gun->gameObject().GetComponent<game::Crosshair>(); crosshair && crosshair->HitShowing())
+            hitMarker_ = true;
+        game::DamageManager* target = Target();
+        if (!target) return Fail("the target is gone");
+        if (target->HP < hpBefore_) {
+          hpAfter_ = target->HP;
+          std::fprintf(stderr, "vantor: tour: the target's hit points fell from %d to %d after %d pulls\n", hpBefore_,
+                       hpAfter_, pulls_);
+          if (!Shoot(window, "shot.png")) return false;
+          return Finish(world, window);
+        }
+        if (stateTime_ > 1.f * pulls_) {
+          if (pulls_ == 5) return Fail("five pulls of the trigger did not take the target's hit points (still " +
+                                       std::to_string(target->HP.get()) + ")");
+          input.PressButton("Fire1");
+          ++pulls_;
+        }
+        break;
+      }
       case State::Measuring:
         drawCalls_ += drawCalls;
         ++measuredFrames_;
@@ -220,7 +316,8 @@ class Tour {
   bool failed() const { return failed_; }
 
  private:
-  enum class State { Menu, Pressing, Loading, Settling, Measuring, Walking, Stopping };
+  enum class State { Menu, Pressing, Loading, Settling, Measuring, Walking, Stopping,
+                     BareHands, PickingUp, LoadingGun, Aiming, Firing };
 
   void Next(State state) {
     state_ = state;
@@ -252,6 +349,61 @@ class Tour {
     return character->gameObject().transform().position();
   }
 
+  // Sets the target up 3.5 units ahead at eye height, facing the player, and puts the held item
+  // away. Answers false (failing the tour) when the level gave no character to arm.
+  bool Arm(engine::World& world) {
+    engine::World::Scope scope(world);
+    game::CharacterSystem* character = LocalCharacter(world);
+    engine::GameObject* eye = character ? character->gameObject().Find("FPSView/Camera") : nullptr;
+    game::CharacterInventory* inventory = LocalInventory(world);
+    if (!eye || !inventory) return Fail("no first-person character with an inventory to arm");
+    engine::Vec3 forward = eye->transform().forward();
+    forward.y = 0;
+    if (glm::length(forward) < 0.01f) return Fail("the first-person view looks straight up or down");
+    forward = glm::normalize(forward);
+    engine::Prefab prefab = engine::LoadPrefab("templates/ShootingTarget");
+    if (!prefab) return Fail("no target template (templates/ShootingTarget)");
+    auto& net = engine::net::NetworkSystem::Of(world);
+    net.RegisterPrefab(prefab);
+    // Its back to the player: the board's front is the side the shots come from.
+    engine::GameObject* target = engine::Instantiate(prefab, eye->transform().position() + forward * 3.5f,
+                                                     engine::math::LookRotation(-forward));
+    if (!target) return Fail("the target could not be set up");
+    if (net.serverActive() && !net.Spawn(*target)) return Fail("the target could not be spawned");
+    target_ = target->GetComponent<game::DamageManager>();
+    if (const game::ItemCollectorPtr& held = inventory->heldRecord()) inventory->RemoveEquipItemByCollector(held.get());
+    Next(State::BareHands);
+    return true;
+  }
+
+  // Lays a pistol with an empty magazine and two magazines of its ammunition at the hand.
+  bool LayPistol(engine::World& world) {
+    engine::World::Scope scope(world);
+    game::CharacterSystem* character = LocalCharacter(world);
+    engine::GameObject* hand = character ? character->gameObject().Find("FPSView/Hand") : nullptr;
+    game::ItemManager* catalog = game::Vantor::itemManager();
+    if (!hand || !catalog) return Fail("no hand or no item catalog to lay a pistol for");
+    pistolIndex_ = catalog->GetIndexByTemplate("templates/items/Pistol");
+    ammoIndex_ = catalog->GetIndexByTemplate("templates/items/PistolAmmo");
+    engine::Prefab pistol = engine::LoadPrefab("templates/items/Pistol");
+    engine::Prefab ammo = engine::LoadPrefab("templates/items/PistolAmmo");
+    if (pistolIndex_ < 0 || ammoIndex_ < 0 || !pistol || !ammo) return Fail("the catalog has no pistol or no pistol ammunition");
+    engine::Vec3 at = hand->transform().position();
+    if (!game::ItemData::SpawnDrop(pistol, 0, 1, at, engine::math::Identity()) ||
+        !game::ItemData::SpawnDrop(ammo, -1, 24, at, engine::math::Identity()))
+      return Fail("the pistol or its ammunition could not be laid at the hand");
+    Next(State::PickingUp);
+    return true;
+  }
+
+  game::ItemCollectorPtr PistolRecord(const game::CharacterInventory& inventory) const {
+    for (const game::ItemCollectorPtr& record : inventory.Items)
+      if (record && record->Item && record->Index == pistolIndex_ && record->Num > 0) return record;
+    return nullptr;
+  }
+
+  game::DamageManager* Target() const { return target_ ? target_.get() : nullptr; }
+
   static nlohmann::json Json(const std::optional<glm::vec3>& p) {
     if (!p) return nullptr;
     return {p->x, p->y, p->z};
@@ -267,6 +419,12 @@ class Tour {
     report["before"] = Json(before_);
     report["after"] = Json(after_);
     report["frames"] = frames_;
+    if (armed_) {
+      report["target"] = {{"hpBefore", hpBefore_}, {"hpAfter", hpAfter_}};
+      report["loaded"] = loaded_;
+      report["pulls"] = pulls_;
+      report["hitMarker"] = hitMarker_;
+    }
     std::ofstream out(folder_ / "tour.json");
     out << report.dump(2) << "\n";
     if (!out) return Fail("cannot write " + (folder_ / "tour.json").string());
@@ -275,6 +433,7 @@ class Tour {
   }
 
   std::filesystem::path folder_;
+  bool armed_ = false;
   State state_ = State::Menu;
   float stateTime_ = 0;
   long frames_ = 0;
@@ -284,6 +443,10 @@ class Tour {
   long long drawCalls_ = 0;
   long measuredFrames_ = 0;
   float fps_ = 0;
+  engine::Ref<game::DamageManager> target_;
+  int pistolIndex_ = -1, ammoIndex_ = -1;
+  int loaded_ = 0, pulls_ = 0, hpBefore_ = 0, hpAfter_ = 0;
+  bool hitMarker_ = false;
 };
 
 // Shuts the world down when it goes: declared after the window and the renderers, so the
@@ -323,7 +486,7 @@ int RunWindowed(engine::World& world, const Options& options) {
   if (!options.tour.empty()) {
     std::error_code ignored;  // a folder that cannot be made fails at the first screenshot
     std::filesystem::create_directories(options.tour, ignored);
-    tour.emplace(options.tour);
+    tour.emplace(options.tour, options.armed);
   }
 
   using Clock = std::chrono::steady_clock;
