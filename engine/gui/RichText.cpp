@@ -93,6 +93,15 @@ bool ReadTag(std::string_view body, Token& token) {
   return false;
 }
 
+constexpr std::string_view kNoParse = "<noparse>", kNoParseEnd = "</noparse>";
+
+// Where `what` next starts in text at or after `from`, ignoring case; npos when nowhere.
+size_t FindNoCase(std::string_view text, std::string_view what, size_t from) {
+  for (size_t at = from; at + what.size() <= text.size(); ++at)
+    if (EqualsNoCase(text.substr(at, what.size()), what)) return at;
+  return std::string_view::npos;
+}
+
 std::vector<Token> Tokenize(std::string_view text) {
   std::vector<Token> tokens;
   size_t plainStart = 0, i = 0;
@@ -106,6 +115,18 @@ std::vector<Token> Tokenize(std::string_view text) {
     if (text[i] != '<') {
       ++i;
       continue;
+    }
+    // A closed <noparse> turns everything up to its end into plain text.
+    if (EqualsNoCase(text.substr(i, kNoParse.size()), kNoParse)) {
+      size_t end = FindNoCase(text, kNoParseEnd, i + kNoParse.size());
+      if (end != std::string_view::npos) {
+        flushPlain(i);
+        Token plain;
+        plain.source = text.substr(i + kNoParse.size(), end - i - kNoParse.size());
+        if (!plain.source.empty()) tokens.push_back(plain);
+        i = plainStart = end + kNoParseEnd.size();
+        continue;
+      }
     }
     size_t close = text.find('>', i + 1);
     size_t nextOpen = text.find('<', i + 1);
@@ -206,6 +227,19 @@ std::vector<RichRun> ParseRichText(std::string_view text, Color baseColor, float
     stack.push_back(next);
   }
   return runs;
+}
+
+std::string EscapeRichText(std::string_view text) {
+  if (text.find('<') == std::string_view::npos) return std::string(text);  // no tag can start
+  // A "</noparse>" inside is written as "<" (still inside), a fresh start, then "/noparse>".
+  std::string escaped(kNoParse);
+  size_t from = 0;
+  for (size_t at; (at = FindNoCase(text, kNoParseEnd, from)) != std::string_view::npos; from = at + kNoParseEnd.size()) {
+    escaped.append(text.substr(from, at - from));
+    escaped.append("<").append(kNoParseEnd).append(kNoParse).append(text.substr(at + 1, kNoParseEnd.size() - 1));
+  }
+  escaped.append(text.substr(from)).append(kNoParseEnd);
+  return escaped;
 }
 
 std::string StripRichText(std::string_view text) {

@@ -37,6 +37,9 @@ TEST(RichText, ParsesValidNestedUnclosedAndBadMarkup) {
       {"lone bracket", "<color=red", {{"<color=red", kWhite, 14}}},
       {"bracket inside", "<<b>x</b>", {{"<", kWhite, 14}, {"x", kWhite, 14, true}}},
       {"italic", "<i>x</i>", {{"x", kWhite, 14, false, true}}},
+      {"noparse", "<noparse><b>x</b></noparse>y", {{"<b>x</b>y", kWhite, 14}}},
+      {"noparse inside colour", "<color=red><noparse></color></noparse></color>", {{"</color>", kRed, 14}}},
+      {"unclosed noparse", "<noparse><b>x</b>", {{"<noparse>", kWhite, 14}, {"x", kWhite, 14, true}}},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseRichText(c.text, kWhite, 14), c.runs) << c.name;
 }
@@ -58,6 +61,33 @@ TEST(RichText, StripKeepsWhatIsNotMarkup) {
       {"\xff\xfe<b>x</b>", "\xff\xfex"},  // bytes that are not UTF-8 pass through untouched
   };
   for (const Case& c : cases) EXPECT_EQ(StripRichText(c.text), c.plain) << c.text;
+}
+
+TEST(RichText, AnEscapedTextShowsAsTypedWhateverItHolds) {
+  const char* texts[] = {
+      "Ana",
+      "",
+      "<b>Bo</b>",
+      "<color=red>red</color>",
+      "<size=500>BIG",
+      "</noparse><b>out</b>",
+      "</NoParse></noparse>x",
+      "<noparse>",
+      "a < b > c",
+  };
+  for (const char* text : texts) {
+    std::string escaped = EscapeRichText(text);
+    EXPECT_EQ(StripRichText(escaped), text) << escaped;
+    std::vector<RichRun> runs = ParseRichText(escaped, kWhite, 14);
+    if (*text) {
+      EXPECT_EQ(runs, (std::vector<RichRun>{{text, kWhite, 14}})) << escaped;
+    }
+    // Inside other markup it takes that markup's style and none of its own.
+    EXPECT_EQ(StripRichText("<color=red>" + escaped + "</color>!"), std::string(text) + "!") << escaped;
+  }
+  EXPECT_EQ(EscapeRichText("Ana"), "Ana");
+  EXPECT_EQ(EscapeRichText("<b>Bo</b>"), "<noparse><b>Bo</b></noparse>");
+  EXPECT_EQ(EscapeRichText("x</noparse>y"), "<noparse>x<</noparse><noparse>/noparse>y</noparse>");
 }
 
 }  // namespace

@@ -23,11 +23,12 @@
 #include "game/items/ItemBackpack.h"
 #include "game/items/ItemData.h"
 #include "game/items/ItemManager.h"
+#include "game/net/KillFeed.h"
 #include "game/net/ProvenIdentities.h"
 #include "game/world/LevelBounds.h"
 
-// Sections: creation and the frame; pose synchronisation; movement; attacks and damage;
-// interaction and pickups; saving; spawn requests and chat; registration.
+// Sections: creation and the frame; pose synchronisation; movement; attacks and damage; the
+// kill feed; interaction and pickups; saving; spawn requests and chat; registration.
 
 namespace game {
 
@@ -378,6 +379,23 @@ void CharacterSystem::doOverlapDamage(Vec3 origin, Vec3 direction, int damage, f
 void CharacterSystem::PlayIdleSound() { PlayRandom(Audiosource.get(), SoundIdle); }
 
 void CharacterSystem::PlayDamageSound() { PlayRandom(Audiosource.get(), DamageSound); }
+
+// --- the kill feed ------------------------------------------------------------------------------
+
+void CharacterSystem::OnKilled(const std::string&, const std::string& me, const std::string&) {
+  const std::string& killer = LastHitByID.get();
+  if (me.empty() || killer.empty() || killer == ID.get()) return;
+  KillFeed* feed = engine::FindObjectOfType<KillFeed>();
+  if (feed) feed->PushKillText(KillFeedName(killer), UserName.get().empty() ? "N/A" : UserName.get(), "Kill");
+}
+
+std::string CharacterSystem::KillFeedName(const std::string& id) {
+  // Every peer has a copy of every player's character with its synchronised name, so every
+  // peer writes the same line.
+  for (CharacterSystem* character : engine::FindObjectsOfType<CharacterSystem>())
+    if (character->ID.get() == id && !character->UserName.get().empty()) return character->UserName.get();
+  return "N/A";
+}
 
 // --- interaction and pickups --------------------------------------------------------------------
 

@@ -73,6 +73,16 @@ class CharacterSystem : public DamageManager, public ControlledCharacter, public
   virtual void PlayAttackAnimation(bool attacking, int attacktype);
   virtual void PlayMoveAnimation(float magnitude);
 
+  // Every peer, from the death announcement: when a player (a non-empty ID) was killed by
+  // another one (a non-empty LastHitByID that is not its own ID), the level's kill feed shows
+  // "killer Kill victim". The killer argument is not used: the synchronised LastHitByID names
+  // the killer, so a zombie's or a fall's kill (empty attacker) and a death by one's own hand
+  // show nothing.
+  void OnKilled(const std::string& killer, const std::string& me, const std::string& killtype) override;
+  // The kill feed's name for a player ID: the user name of this device's character with that
+  // ID, or "N/A" when it is empty or no character has the ID.
+  static std::string KillFeedName(const std::string& id);
+
   // --- local operations -------------------------------------------------------------------------
   // The kinds' creation step: kept across loads, siblings found, pose seeded.
   void SetupAwake();

@@ -31,6 +31,7 @@ class TestFighter : public game::CharacterSystem {
   void OnKilled(const std::string& killer, const std::string& me, const std::string& killtype) override {
     ++kills;
     killLines.push_back(killer + ">" + me + ":" + killtype);
+    CharacterSystem::OnKilled(killer, me, killtype);
   }
   void OnThisThingDead() override { ++deaths; }
   void OnRespawn() override { ++respawns; }
