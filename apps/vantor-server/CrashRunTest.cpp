@@ -45,6 +45,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Log.h"
+#include "engine/settings/SettingsStore.h"
 #include "game/core/GameText.h"
 #include "game/items/InventoryText.h"
 #include "game/save/PlayerSave.h"
@@ -301,6 +303,15 @@ class CrashRun : public ::testing::Test {
   uint16_t port = support::FreeUdpPort();
   std::vector<Bot> bots{{"Picker1", true}, {"Picker2", true}, {"Walker1", false}, {"Walker2", false}};
   int lateChecks = 0;
+
+  // Four bots load the level at once after every restart; under the sanitizers on a small
+  // machine that can take longer than the ten seconds a connection normally has for its hello.
+  // The run is about records, so the server gives them a minute.
+  CrashRun() {
+    engine::Log log;
+    std::unique_ptr<engine::SettingsStore> store = engine::SettingsStore::Open(settingsFile, log);
+    EXPECT_TRUE(store && store->SetFloat("net_hello_timeout", 60)) << "the server's settings file";
+  }
 
   std::unique_ptr<ChildProcess> StartServer() {
     auto server = std::make_unique<ChildProcess>(std::vector<std::string>{
