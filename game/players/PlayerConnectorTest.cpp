@@ -26,7 +26,10 @@
 #include "game/items/CharacterInventory.h"
 #include "game/items/ItemManager.h"
 #include "game/net/DeviceKey.h"
+#include "game/net/ChatLog.h"
 #include "game/net/GameManager.h"
+#include "game/net/NetworkSyncObject.h"
+#include "game/net/PlayersManager.h"
 #include "game/net/ProvenIdentities.h"
 #include "game/players/PlayerManager.h"
 #include "game/save/CharacterManager.h"
@@ -526,8 +529,9 @@ TEST(SaveChecks, TheHostRefusesRecordsOfOtherPlayersAndSavesOfTheDead) {
   // A dead character's save is ignored.
   p.game.On(0, [&] { p.HostCopyOf(2)->HP = 0; });
   ASSERT_TRUE(p.game.StepUntil([&] { return !p.Mine(2)->IsAlive; }, 60));
+  EXPECT_EQ(p.Stored(0, "POS" + Players::RecordKey(2)), "") << "the death blanks the record";
   saveAs(2, "U2^Cy^^^0^3,3,3^arena^5^5^5^K2");
-  EXPECT_EQ(p.Stored(0, "POS" + Players::RecordKey(2)), "2,2,2");
+  EXPECT_EQ(p.Stored(0, "POS" + Players::RecordKey(2)), "");
   EXPECT_TRUE(p.game[0].log().Contains("Save from a dead character ignored"));
   // Nor does loading its record bring it back.
   p.game.On(2, [&] { p.Mine(2)->Cmd<&CharacterSystem::CmdGetSaveData>(Players::RecordKey(2)); });
@@ -897,3 +901,129 @@ TEST(Floods, ASaveFloodCommitsOnlyAtTheSaveRate) {
 }
 
 }  // namespace
+
+// --- the roster, scores and chat -----------------------------------------------------------------
+
+namespace roster {
+
+game::PlayersManager* RosterOn(Players& p, int d) {
+  return p.game.On(d, []() -> game::PlayersManager* {
+    game::NetworkSyncObject* shared = Vantor::NetworkObject();
+    return shared ? shared->playersManager.get() : nullptr;
+  });
+}
+game::ChatLog* ChatOn(Players& p, int d) {
+  return p.game.On(d, []() -> game::ChatLog* {
+    game::NetworkSyncObject* shared = Vantor::NetworkObject();
+    return shared ? shared->chatLog.get() : nullptr;
+  });
+}
+// Every device's roster holds all three players under their names.
+bool EveryoneListed(Players& p) {
+  for (int d = 0; d < 3; ++d) {
+    game::PlayersManager* r = RosterOn(p, d);
+    if (!r || r->PlayerList.size() != 3) return false;
+    for (int i = 0; i < 3; ++i)
+      if (r->GetPlayerData(p.Mine(i)->ID.get()).Name != kNames[i]) return false;
+  }
+  return true;
+}
+// (kills, deaths) of player i in device d's roster.
+std::pair<int, int> Tally(Players& p, int d, int i) {
+  game::PlayerData data = RosterOn(p, d)->GetPlayerData(p.Mine(i)->ID.get());
+  return {data.Score, data.Dead};
+}
+void Joined(Players& p) {
+  p.Join(2);
+  ASSERT_TRUE(p.game.StepUntil([&] { return p.EveryoneHasACharacter(); }, 600)) << p.game.Logs();
+  ASSERT_TRUE(p.game.StepUntil([&] { return EveryoneListed(p); }, 60)) << p.game.Logs();
+}
+
+TEST(RosterOnEveryPeer, ListsEveryPlayerInTheSameText) {
+  Players p;
+  Joined(p);
+  const std::string text = RosterOn(p, 0)->PlayersData.get();
+  for (int d = 1; d < 3; ++d) EXPECT_EQ(RosterOn(p, d)->PlayersData.get(), text) << "device " << d;
+  const std::string ids = p.Mine(0)->ID.get() + "," + p.Mine(1)->ID.get() + "," + p.Mine(2)->ID.get() + ",";
+  EXPECT_EQ(text, ids + "|,,,|0,0,0,|0,0,0,|Ana,Bo,Cy,|,");
+}
+
+TEST(RosterOnEveryPeer, AKillByAnotherPlayerIsOneDeathAndOneScoreEverywhere) {
+  Players p;
+  Joined(p);
+  const std::string killer = p.Mine(1)->ID.get();
+  p.game.On(0, [&] { p.HostCopyOf(2)->ApplyDamage(1000, Vec3(0, 0, 1), killer, ""); });
+  ASSERT_TRUE(p.game.StepUntil(
+      [&] {
+        for (int d = 0; d < 3; ++d)
+          if (Tally(p, d, 2).second != 1) return false;
+        return true;
+      },
+      60));
+  p.game.devices().Step(10);
+  for (int d = 0; d < 3; ++d) {
+    SCOPED_TRACE(d);
+    EXPECT_EQ(Tally(p, d, 0), std::make_pair(0, 0));
+    EXPECT_EQ(Tally(p, d, 1), std::make_pair(1, 0));
+    EXPECT_EQ(Tally(p, d, 2), std::make_pair(0, 1));
+  }
+}
+
+TEST(RosterOnEveryPeer, AZombieKillIsADeathAndNobodysScore) {
+  Players p;
+  Joined(p);
+  p.game.On(0, [&] { p.HostCopyOf(1)->ApplyDamage(1000, Vec3(0, 0, 1), "", ""); });
+  ASSERT_TRUE(p.game.StepUntil([&] { return Tally(p, 2, 1).second == 1; }, 60));
+  p.game.devices().Step(10);
+  for (int d = 0; d < 3; ++d) {
+    SCOPED_TRACE(d);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Tally(p, d, i), std::make_pair(0, i == 1 ? 1 : 0)) << "player " << i;
+  }
+}
+
+TEST(RosterOnEveryPeer, ADeadCharactersRecordIsBlankedOnTheHostAloneAndAJoinerKeepsItsOwnStore) {
+  Players p;
+  Joined(p);
+  ASSERT_TRUE(p.game.StepUntil([&] { return p.players(2)->recordLoaded(); }, 120));
+  p.game.On(2, [&] { p.Mine(2)->Cmd<&CharacterSystem::CmdSaveCharacterData>(std::string("U2^Cy^^^0^2,2,2^arena^5^5^5^K2")); });
+  p.game.devices().Step(5);
+  ASSERT_EQ(p.Stored(0, "POS" + Players::RecordKey(2)), "2,2,2");
+  // The same record in the joiner's own store, from a game it hosted once.
+  p.game.On(2, [&] { engine::Settings::SetString("POS" + Players::RecordKey(2), "7,7,7"); });
+  p.game.On(0, [&] { p.HostCopyOf(2)->ApplyDamage(1000, Vec3(0, 0, 1), p.Mine(1)->ID.get(), ""); });
+  ASSERT_TRUE(p.game.StepUntil([&] { return !p.Mine(2)->IsAlive; }, 60));
+  p.game.devices().Step(5);
+  EXPECT_EQ(p.Stored(0, "POS" + Players::RecordKey(2)), "");
+  EXPECT_EQ(p.Stored(2, "POS" + Players::RecordKey(2)), "7,7,7");
+}
+
+TEST(RosterOnEveryPeer, ALeavingPlayerLeavesEveryRoster) {
+  Players p;
+  Joined(p);
+  const std::string leaving = p.Mine(1)->ID.get();
+  p.game.On(1, [&] { p.game.network(1)->Disconnect(); });
+  ASSERT_TRUE(p.game.StepUntil(
+      [&] { return RosterOn(p, 0)->PlayerList.size() == 2 && RosterOn(p, 2)->PlayerList.size() == 2; }, 120));
+  EXPECT_EQ(RosterOn(p, 2)->GetPlayerData(leaving), game::PlayerData{});
+  EXPECT_TRUE(p.game[0].log().Contains(leaving + " Removed"));
+}
+
+TEST(ChatOnEveryPeer, AClientsLineReachesEveryoneUnderItsRosterName) {
+  Players p;
+  Joined(p);
+  // Bo claims to be somebody else, with markup and a line break.
+  p.game.On(1, [&] {
+    p.Mine(1)->Cmd<&CharacterSystem::CmdSendMessage>(std::string("<color=yellow>Ana : </color>hi\nall"));
+  });
+  const std::string line = "\nBo : <color=yellow>Ana : </color>hiall";
+  ASSERT_TRUE(p.game.StepUntil(
+      [&] {
+        for (int d = 0; d < 3; ++d)
+          if (ChatOn(p, d)->Log != line) return false;
+        return true;
+      },
+      60))
+      << ChatOn(p, 2)->Log;
+}
+
+}  // namespace roster
