@@ -48,8 +48,6 @@ void ChatLog::PressEnter() {
 }
 
 void ChatLog::OnUpdate() {
-  if (engine::Input::GetKeyDown(engine::KeyCode::Return) || engine::Input::GetKeyDown(engine::KeyCode::KeypadEnter))
-    PressEnter();
   if (showLog && engine::Time::time() >= timeTemp + ShowTextDuration) showLog = false;
 }
 
@@ -62,11 +60,18 @@ void ChatLog::OnGui() {
   style.alignment = engine::TextAnchor::LowerLeft;
   style.richText = false;  // players' lines are shown as typed, never as markup
   if (showLog) engine::GUI::Label({10, 10, float(engine::Screen::width()), 200}, Log, style);
-  if (!ActiveChat) return;
-  timeTemp = engine::Time::time();  // the history stays while typing
-  engine::GUI::SetNextControlName(kField);
-  engine::GUI::TextField({10, 210, 200, 20}, chattext, int(kMaxChatText));
-  engine::GUI::FocusControl(kField);
+  if (ActiveChat) {
+    timeTemp = engine::Time::time();  // the history stays while typing
+    engine::GUI::SetNextControlName(kField);
+    engine::GUI::TextField({10, 210, 200, 20}, chattext, int(kMaxChatText));
+    engine::GUI::FocusControl(kField);
+  }
+  // After the field took this frame's typing, and once a frame however many passes run.
+  const int64_t frame = engine::Time::frameCount();
+  if (frame == enterFrame_) return;
+  enterFrame_ = frame;
+  if (engine::Input::GetKeyDown(engine::KeyCode::Return) || engine::Input::GetKeyDown(engine::KeyCode::KeypadEnter))
+    PressEnter();
 }
 
 void ChatLog::Describe(engine::ClassBuilder<ChatLog>& c) {

@@ -3,9 +3,10 @@
 // arrives as the character's RpcGotMessage, which the server builds from the sender's roster
 // name and its cleaned text (ChatLine).
 //
-// Enter opens the input line when it is closed; when it is open, Enter sends what was typed
-// (when anything was) and closes it. The history shows for ShowTextDuration seconds after the
+// While the local player has a character, Enter opens the input line when it is closed; when it
+// is open, Enter sends what was typed (when anything was) and closes it. The history shows for ShowTextDuration seconds after the
 // last line or keystroke, as plain text: markup in a line is drawn as the characters it is.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,9 @@ class ChatLog : public engine::net::NetworkBehaviour {
   void OnUpdate() override;
   void OnGui() override;
   static void Describe(engine::ClassBuilder<ChatLog>& c);
+
+ private:
+  int64_t enterFrame_ = -1;  // the frame whose Enter was handled
 };
 
 }  // namespace game

@@ -15,6 +15,7 @@
 #include "engine/content/Assets.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "engine/gui/GuiRecorder.h"
 #include "engine/net/NetworkIdentity.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/Camera.h"
@@ -31,6 +32,7 @@
 #include "game/net/NetworkSyncObject.h"
 #include "game/net/PlayersManager.h"
 #include "game/net/ProvenIdentities.h"
+#include "game/players/DeathMatchMod.h"
 #include "game/players/PlayerManager.h"
 #include "game/save/CharacterManager.h"
 #include "game/save/PlayerSave.h"
@@ -82,7 +84,11 @@ support::GameDevicesOptions Options(bool enet) {
   support::GameDevicesOptions o;
   o.count = 3;
   o.enet = enet;
+  std::string teamArena = ArenaScene();
+  teamArena.insert(teamArena.find('[') + 1, R"(
+    {"name": "DeathMatch", "components": [{"type": "DeathMatchMod"}]},)");
   o.extraAssets = {{"scenes/arena.json", ArenaScene()},
+                   {"scenes/teamarena.json", teamArena},
                    {"templates/test/Walker.json", CharacterTemplate("Walker")},
                    {"templates/test/Runner.json", CharacterTemplate("Runner")},
                    {"templates/test/Ammo.json",
@@ -918,6 +924,11 @@ game::ChatLog* ChatOn(Players& p, int d) {
     return shared ? shared->chatLog.get() : nullptr;
   });
 }
+bool EveryChatReads(Players& p, const std::string& log) {
+  for (int d = 0; d < 3; ++d)
+    if (ChatOn(p, d)->Log != log) return false;
+  return true;
+}
 // Every device's roster holds all three players under their names.
 bool EveryoneListed(Players& p) {
   for (int d = 0; d < 3; ++d) {
@@ -1016,14 +1027,62 @@ TEST(ChatOnEveryPeer, AClientsLineReachesEveryoneUnderItsRosterName) {
     p.Mine(1)->Cmd<&CharacterSystem::CmdSendMessage>(std::string("<color=yellow>Ana : </color>hi\nall"));
   });
   const std::string line = "\nBo : <color=yellow>Ana : </color>hiall";
-  ASSERT_TRUE(p.game.StepUntil(
-      [&] {
-        for (int d = 0; d < 3; ++d)
-          if (ChatOn(p, d)->Log != line) return false;
-        return true;
-      },
-      60))
+  ASSERT_TRUE(p.game.StepUntil([&] { return EveryChatReads(p, line); }, 60))
       << ChatOn(p, 2)->Log;
+}
+
+// Typed into the chat box: Enter opens it, Enter sends the line, and the line shows as typed.
+TEST(ChatOnEveryPeer, EnterOpensTheBoxAndEnterSendsTheLineToEveryone) {
+  Players p;
+  Joined(p);
+  engine::GuiRecorder gui(p.game[1]);
+  gui.PressKey(engine::KeyCode::Return);
+  gui.Step();
+  ASSERT_TRUE(ChatOn(p, 1)->ActiveChat);
+  ASSERT_TRUE(gui.Type("Chattext", "<b>gg</b>\n")) << gui.Dump();
+  EXPECT_FALSE(ChatOn(p, 1)->ActiveChat) << "the same Enter that sent the line closed the box";
+  const std::string line = "\nBo : <b>gg</b>";
+  ASSERT_TRUE(p.game.StepUntil([&] { return EveryChatReads(p, line); }, 60))
+      << ChatOn(p, 1)->Log;
+  EXPECT_FALSE(ChatOn(p, 1)->ActiveChat);
+  gui.Step();
+  EXPECT_TRUE(gui.HasText("Bo : <b>gg</b>", true)) << "markup shows as typed: " << gui.Dump();
+}
+
+TEST(TeamDeathMatch, NobodySpawnsUntilTheyPickASideAndTheSideGivesTeamAndMarker) {
+  Players p;
+  p.game.StartGame(0, "teamarena", VantorGameType::HostLan);
+  ASSERT_TRUE(p.game.StepUntil([&] { return p.game.InGame(0, "teamarena"); }, 300)) << p.game.Logs();
+  p.game.StartGame(1, "teamarena", VantorGameType::Connect);
+  ASSERT_TRUE(p.game.StepUntil([&] { return p.game.InGame(1, "teamarena"); }, 600)) << p.game.Logs();
+  p.game.devices().Step(3 * 60);
+  for (int d = 0; d < 2; ++d) {
+    SCOPED_TRACE(d);
+    EXPECT_TRUE(p.game.On(d, [&] { return p.game[d].FindObjectsOfType<CharacterSystem>().empty(); }));
+    PlayerManager* manager = p.players(d);
+    EXPECT_FALSE(manager->SavePlayer || manager->AskForRespawn || manager->AutoRespawn);
+    EXPECT_FALSE(p.game.On(d, [] { return game::MouseLock::MouseLocked(); })) << "free for the side buttons";
+  }
+
+  engine::GuiRecorder client(p.game[1]);
+  client.Step();
+  ASSERT_TRUE(client.Click("KITTY")) << client.Dump();
+  ASSERT_TRUE(p.game.StepUntil([&] { return p.Mine(1) && p.HostCopyOf(1); }, 300)) << p.game.Logs();
+  EXPECT_EQ(p.HostCopyOf(1)->Team.get(), "KITTY");
+  EXPECT_EQ(p.HostCopyOf(1)->transform().position().x, kMarkers[1].x);
+  EXPECT_EQ(p.players(0)->PlayingCharacter.get(), nullptr) << "the host's player chose nothing yet";
+
+  // The host holds the client's connector too; its button spawns its own player.
+  engine::GuiRecorder host(p.game[0]);
+  host.Step();
+  ASSERT_TRUE(host.Click("PUPPY")) << host.Dump();
+  ASSERT_TRUE(p.game.StepUntil([&] { return p.Mine(0) != nullptr; }, 300)) << p.game.Logs();
+  EXPECT_EQ(p.Mine(0)->ID.get(), p.game.manager(0)->PlayerID);
+  EXPECT_EQ(p.Mine(0)->Team.get(), "PUPPY");
+  EXPECT_EQ(p.Mine(0)->transform().position().x, kMarkers[0].x);
+  EXPECT_EQ(p.game.On(0, [&] { return p.game[0].FindObjectsOfType<CharacterSystem>().size(); }), 2u);
+  host.Step();
+  EXPECT_EQ(host.Find("PUPPY"), nullptr) << "the sides are gone once the player lives";
 }
 
 }  // namespace roster
