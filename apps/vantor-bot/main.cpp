@@ -31,7 +31,9 @@
 // character went, in units), "reconnects" (how often it joined again after losing the game) and
 // "characterAfter" (seconds from the join to its own character first there, or null); and
 // "shots" (shots its held weapons released), "kills" (other players' characters that died with
-// its character's hit the last on them) and "deaths" (how often its own character died). When its
+// its character's hit the last on them) and "deaths" (how often its own character died); and
+// "roster", the roster text of the shared game-state object as it last saw it ("" without one:
+// IDs, teams, kills, deaths, names and the teams, each column "|"-separated). When its
 // character is first there it also says so on stderr: "vantor-bot: character after S s".
 //
 // Exit 0 when it was connected at the end.
@@ -60,6 +62,8 @@
 #include "game/items/ItemData.h"
 #include "game/net/GameManager.h"
 #include "game/net/GameNetwork.h"
+#include "game/net/NetworkSyncObject.h"
+#include "game/net/PlayersManager.h"
 #include "game/players/PlayerManager.h"
 #include "game/weapons/FPSWeaponEquipment.h"
 
@@ -324,8 +328,8 @@ int main(int argc, char** argv) {
       .Default("$VANTOR_ASSETS, or assets/ in the source tree it was built from");
   cli.Epilogue(
       "The JSON line has connected, connectionId, objects, sharedState, scene, character ({id, alive,\n"
-      "position} or null), others, inventory, travelled, reconnects, characterAfter, shots, kills and\n"
-      "deaths. Exit status: 0 when it was connected at the end, 1 when not (or its data folder cannot\n"
+      "position} or null), others, inventory, travelled, reconnects, characterAfter, shots, kills,\n"
+      "deaths and roster (the game's roster text as it last saw it). Exit status: 0 when it was connected at the end, 1 when not (or its data folder cannot\n"
       "be used), 2 for a command line it refuses.");
   if (std::optional<int> exit = cli.Parse(argc, argv)) return *exit;
   if (cli.Given("--connect") && cli.Given("--match")) return cli.Refuse("--connect and --match cannot be used together");
@@ -490,6 +494,9 @@ int main(int argc, char** argv) {
     seen["shots"] = tally.shots();
     seen["kills"] = tally.kills();
     seen["deaths"] = tally.deaths();
+    game::NetworkSyncObject* shared = game::Vantor::NetworkObject();
+    game::PlayersManager* roster = shared ? shared->playersManager.get() : nullptr;
+    seen["roster"] = roster ? roster->PlayersData.get() : std::string();
     if (chat > 0) seen["chatSent"] = chatSent;
     if (dropFlood > 0) seen["dropsSent"] = dropsSent;
     seen["characterAfter"] = characterSince < 0 ? nlohmann::json() : nlohmann::json(characterSince);

@@ -4,12 +4,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <thread>
 
 #include <glm/glm.hpp>
 
+#include "game/core/GameText.h"
 #include "tests/support/MatchmakerProcess.h"
 #include "tests/support/AppProcesses.h"
 #include "tests/support/ChildProcess.h"
@@ -131,18 +133,39 @@ TEST(ServerAndBots, FightingBotsKillAndDieAndTheirTalliesAddUp) {
   ASSERT_TRUE(game.server.started());
   auto bots = game.Bots(4, "fighter", {"--seconds", "30", "--fight"});
   int shots = 0, kills = 0, deaths = 0;
+  std::vector<nlohmann::json> lines;
   for (auto& bot : bots) {
     ASSERT_EQ(bot->Wait(std::chrono::seconds(90)), 0) << bot->Stderr() << "\n--- server:\n" << game.server.Stderr();
     nlohmann::json line = LastJsonLine(bot->Stdout());
-    ASSERT_TRUE(line.is_object() && line.contains("shots") && line.contains("kills") && line.contains("deaths"))
+    ASSERT_TRUE(line.is_object() && line.contains("shots") && line.contains("kills") && line.contains("deaths") &&
+                line.contains("roster"))
         << bot->Stdout();
     shots += line["shots"].get<int>();
     kills += line["kills"].get<int>();
     deaths += line["deaths"].get<int>();
+    lines.push_back(line);
   }
   EXPECT_GT(shots, 0);
   EXPECT_GT(deaths, 0) << "thirty seconds of fighting kill somebody";
   EXPECT_EQ(kills, deaths) << "each death is one bot's kill";
+  // Every bot ends with the same roster, and it counts what each bot saw of its own fights.
+  const std::string roster = lines[0]["roster"].get<std::string>();
+  std::vector<std::string_view> columns = game::SplitText(roster, '|');
+  ASSERT_EQ(columns.size(), 6u) << roster;
+  std::vector<std::string_view> ids = game::SplitText(columns[0], ','), scores = game::SplitText(columns[2], ','),
+                                deads = game::SplitText(columns[3], ','), names = game::SplitText(columns[4], ',');
+  ASSERT_EQ(ids.size(), 5u) << "four players and the final empty cell: " << roster;
+  for (const nlohmann::json& line : lines) {
+    SCOPED_TRACE(line.dump());
+    EXPECT_EQ(line["roster"].get<std::string>(), roster);
+    const std::string id = line["connectionId"].get<std::string>();
+    auto at = std::find(ids.begin(), ids.end(), id);
+    ASSERT_NE(at, ids.end()) << roster;
+    const size_t i = size_t(at - ids.begin());
+    EXPECT_EQ(names[i].substr(0, 7), "fighter");
+    EXPECT_EQ(std::string(scores[i]), std::to_string(line["kills"].get<int>())) << roster;
+    EXPECT_EQ(std::string(deads[i]), std::to_string(line["deaths"].get<int>())) << roster;
+  }
   EXPECT_EQ(game.server.Stop(), 0) << game.server.Stderr();
 }
 

@@ -23,8 +23,12 @@
 #include "game/items/ItemBackpack.h"
 #include "game/items/ItemData.h"
 #include "game/items/ItemManager.h"
+#include "game/net/ChatLog.h"
 #include "game/net/KillFeed.h"
+#include "game/net/NetworkSyncObject.h"
+#include "game/net/PlayersManager.h"
 #include "game/net/ProvenIdentities.h"
+#include "game/net/ScoreManager.h"
 #include "game/world/LevelBounds.h"
 
 // Sections: creation and the frame; pose synchronisation; movement; attacks and damage; the
@@ -544,10 +548,29 @@ void CharacterSystem::CmdRequestSpawnObject(Vec3, Quat, const std::string&, cons
 
 void CharacterSystem::CmdRequestThrowObject(Vec3, Quat, const std::string&, Vec3) {}
 
-void CharacterSystem::CmdSendMessage(const std::string& text) { Rpc<&CharacterSystem::RpcGotMessage>(text); }
+// The line goes out under the name the server knows for the sender: its roster name, else the
+// character's own user name.
+void CharacterSystem::CmdSendMessage(const std::string& text) {
+  NetworkSyncObject* shared = Vantor::NetworkObject();
+  PlayersManager* roster = shared ? shared->playersManager.get() : nullptr;
+  std::string name = roster ? roster->GetPlayerData(ID.get()).Name : std::string();
+  if (name.empty()) name = CleanRosterCell(UserName.get());
+  const std::string line = ChatLine(name.empty() ? "N/A" : name, text);
+  Rpc<&CharacterSystem::RpcGotMessage>(line);
+}
 
-// The line joins the shared object's ChatLog once ChatLog can add one.
-void CharacterSystem::RpcGotMessage(const std::string&) {}
+void CharacterSystem::RpcGotMessage(const std::string& text) {
+  NetworkSyncObject* shared = Vantor::NetworkObject();
+  if (ChatLog* chat = shared ? shared->chatLog.get() : nullptr) chat->AddLog(text);
+}
+
+// Every peer hears the death; only the server's roster and records change.
+void CharacterSystem::OnThisThingDead() {
+  if (ID->empty()) return;
+  RemoveCharacterData();
+  NetworkSyncObject* shared = Vantor::NetworkObject();
+  if (ScoreManager* scores = shared ? shared->scoreManager.get() : nullptr) scores->CountDeath(ID.get(), LastHitByID.get());
+}
 
 // --- registration -------------------------------------------------------------------------------
 

@@ -16,8 +16,11 @@
 // shot is bounded on the server by what the catalog's held items can deal (ShotLimits).
 //
 // Still to arrive, each with its own class: storage boxes behind PickupStockCallback and TargetReciveStock; placing and
-// throwing behind CmdRequestSpawnObject and CmdRequestThrowObject; the chat behind
-// RpcGotMessage. Until then each of those does nothing, and its command stays on the wire.
+// throwing behind CmdRequestSpawnObject and CmdRequestThrowObject. Until then each of those does
+// nothing, and its command stays on the wire.
+//
+// Chat: CmdSendMessage(text) carries only what the player typed; the server relays
+// RpcGotMessage(line) to everyone, the line built from the sender's roster name (ChatLine).
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,6 +121,8 @@ class CharacterSystem : public DamageManager, public ControlledCharacter, public
   void PlayDamageSound();
   void SaveCharacterData();
   void LoadCharacterData();
+  // Server only (a joined client keeps its own store as it is): blanks the record of this
+  // character's level, when its user ID is the one its connection proved.
   void RemoveCharacterData();
 
   // --- as the controls see it ---------------------------------------------------------------------
@@ -182,6 +187,10 @@ class CharacterSystem : public DamageManager, public ControlledCharacter, public
   // After the host answers a record, the owner's client moves its character to the record's
   // place itself: one jump within this many seconds is taken (inside the bounds still).
   static constexpr double kRecordMoveWindow = 5;
+
+  // A player's character died (every peer): its record is blanked on the server, and the
+  // roster counts a death for it and a kill for whoever else hit it last.
+  void OnThisThingDead() override;
 
   void OnCreate() override;
   void OnStart() override;

@@ -8,18 +8,11 @@
 #include "engine/gui/Gui.h"
 #include "engine/render/Texture.h"
 #include "game/control/FPSController.h"
+#include "game/core/GamePicture.h"
 
 namespace game {
 
 namespace {
-std::shared_ptr<engine::Texture> LoadPicture(engine::World& world, const std::string& name) {
-  if (name.empty()) return nullptr;
-  std::string error;
-  auto texture = engine::Texture::Load(world, name, error);
-  if (!texture) world.log().Write("Crosshair picture " + name + " not shown: " + error);
-  return texture;
-}
-
 // Unscaled, centred, each half in whole pixels.
 void DrawCentred(const std::shared_ptr<engine::Texture>& image) {
   if (!image) return;
@@ -31,9 +24,9 @@ void DrawCentred(const std::shared_ptr<engine::Texture>& image) {
 
 void Crosshair::OnStart() {
   if (!fpsController) fpsController = gameObject().root().GetComponent<FPSController>();
-  normal_ = LoadPicture(world(), CrosshairImg);
-  zoom_ = LoadPicture(world(), CrosshairZoomImg);
-  hit_ = LoadPicture(world(), CrosshairHit);
+  normal_ = LoadPicture(world(), CrosshairImg, "Crosshair");
+  zoom_ = LoadPicture(world(), CrosshairZoomImg, "Crosshair");
+  hit_ = LoadPicture(world(), CrosshairHit, "Crosshair");
 }
 
 void Crosshair::Hit() { hitTime_ = engine::Time::timeAsDouble(); }

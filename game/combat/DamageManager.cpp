@@ -24,6 +24,8 @@
 #include "game/control/SpectreCamera.h"
 #include "game/core/Vantor.h"
 #include "game/net/GameManager.h"
+#include "game/net/NetworkSyncObject.h"
+#include "game/net/PlayersManager.h"
 #include "game/world/PlayerSpawner.h"
 
 namespace game {
@@ -228,7 +230,10 @@ void DamageManager::OnStartClient() {
 void DamageManager::OnDestroy() {
   if (quitting_) return;
   OnDestroyed();
-  // The server takes a player's character out of PlayersManager's roster here once it keeps players.
+  // A player's character leaving the game leaves the roster with it.
+  if (!isServer() || ID->empty()) return;
+  NetworkSyncObject* shared = Vantor::NetworkObject();
+  if (PlayersManager* roster = shared ? shared->playersManager.get() : nullptr) roster->RemovePlayer(ID.get());
 }
 
 void DamageManager::OnQuit() { quitting_ = true; }

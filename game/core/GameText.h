@@ -1,6 +1,8 @@
 #pragma once
 // The game's texts as records (inventories, saves, rosters, placed objects) are plain texts
-// with fixed separators and no escaping. One splitter for all of them.
+// with fixed separators and no escaping. One splitter for all of them, and one cleaner for what
+// players type into them.
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -20,5 +22,11 @@ inline std::vector<std::string_view> SplitText(std::string_view text, char separ
     start = at + 1;
   }
 }
+
+// `text` as one clean cell of a record or one chat line: control characters (newlines and tabs
+// included) and every character of `forbidden` dropped, then cut to at most `maxBytes` bytes
+// without splitting a UTF-8 character. Names and teams are cleaned of the record separators
+// ("," "|" "^") before the server writes them anywhere.
+std::string CleanText(std::string_view text, std::string_view forbidden, size_t maxBytes);
 
 }  // namespace game

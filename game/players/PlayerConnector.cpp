@@ -11,6 +11,8 @@
 #include "game/net/DeviceKey.h"
 #include "game/net/GameManager.h"
 #include "game/net/GameNetwork.h"
+#include "game/net/NetworkSyncObject.h"
+#include "game/net/PlayersManager.h"
 #include "game/net/ProvenIdentities.h"
 #include "game/players/PlayerManager.h"
 #include "game/save/CharacterManager.h"
@@ -112,8 +114,10 @@ void PlayerConnector::CmdTellServerMyInfo(const std::string& connectID, const st
                                           const std::string& team, const std::string& gameKeyVersion) {
   std::string own = OwnID(connectID, "CmdTellServerMyInfo");
   ConnectID = own;
-  // The player's name, team and game key go into PlayersManager's roster once it keeps players.
-  (void)userName, (void)team, (void)gameKeyVersion;
+  // The roster cleans the name and team of its separators and control characters.
+  NetworkSyncObject* shared = Vantor::NetworkObject();
+  if (PlayersManager* roster = shared ? shared->playersManager.get() : nullptr)
+    roster->UpdatePlayerInfo(own, 0, 0, userName, team, gameKeyVersion, true);
   world().log().Write(own + " has connect to the server");
   // The connection proves its user ID next: one challenge, to this connection alone. A
   // connection that has proven one already (a new connector after a level change) gets "":

@@ -15,6 +15,7 @@
 #include "engine/content/Assets.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "engine/gui/GuiRecorder.h"
 #include "engine/net/NetworkIdentity.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/Camera.h"
@@ -26,8 +27,12 @@
 #include "game/items/CharacterInventory.h"
 #include "game/items/ItemManager.h"
 #include "game/net/DeviceKey.h"
+#include "game/net/ChatLog.h"
 #include "game/net/GameManager.h"
+#include "game/net/NetworkSyncObject.h"
+#include "game/net/PlayersManager.h"
 #include "game/net/ProvenIdentities.h"
+#include "game/players/DeathMatchMod.h"
 #include "game/players/PlayerManager.h"
 #include "game/save/CharacterManager.h"
 #include "game/save/PlayerSave.h"
@@ -79,7 +84,11 @@ support::GameDevicesOptions Options(bool enet) {
   support::GameDevicesOptions o;
   o.count = 3;
   o.enet = enet;
+  std::string teamArena = ArenaScene();
+  teamArena.insert(teamArena.find('[') + 1, R"(
+    {"name": "DeathMatch", "components": [{"type": "DeathMatchMod"}]},)");
   o.extraAssets = {{"scenes/arena.json", ArenaScene()},
+                   {"scenes/teamarena.json", teamArena},
                    {"templates/test/Walker.json", CharacterTemplate("Walker")},
                    {"templates/test/Runner.json", CharacterTemplate("Runner")},
                    {"templates/test/Ammo.json",
@@ -526,8 +535,9 @@ TEST(SaveChecks, TheHostRefusesRecordsOfOtherPlayersAndSavesOfTheDead) {
   // A dead character's save is ignored.
   p.game.On(0, [&] { p.HostCopyOf(2)->HP = 0; });
   ASSERT_TRUE(p.game.StepUntil([&] { return !p.Mine(2)->IsAlive; }, 60));
+  EXPECT_EQ(p.Stored(0, "POS" + Players::RecordKey(2)), "") << "the death blanks the record";
   saveAs(2, "U2^Cy^^^0^3,3,3^arena^5^5^5^K2");
-  EXPECT_EQ(p.Stored(0, "POS" + Players::RecordKey(2)), "2,2,2");
+  EXPECT_EQ(p.Stored(0, "POS" + Players::RecordKey(2)), "");
   EXPECT_TRUE(p.game[0].log().Contains("Save from a dead character ignored"));
   // Nor does loading its record bring it back.
   p.game.On(2, [&] { p.Mine(2)->Cmd<&CharacterSystem::CmdGetSaveData>(Players::RecordKey(2)); });
@@ -897,3 +907,182 @@ TEST(Floods, ASaveFloodCommitsOnlyAtTheSaveRate) {
 }
 
 }  // namespace
+
+// --- the roster, scores and chat -----------------------------------------------------------------
+
+namespace roster {
+
+game::PlayersManager* RosterOn(Players& p, int d) {
+  return p.game.On(d, []() -> game::PlayersManager* {
+    game::NetworkSyncObject* shared = Vantor::NetworkObject();
+    return shared ? shared->playersManager.get() : nullptr;
+  });
+}
+game::ChatLog* ChatOn(Players& p, int d) {
+  return p.game.On(d, []() -> game::ChatLog* {
+    game::NetworkSyncObject* shared = Vantor::NetworkObject();
+    return shared ? shared->chatLog.get() : nullptr;
+  });
+}
+bool EveryChatReads(Players& p, const std::string& log) {
+  for (int d = 0; d < 3; ++d)
+    if (ChatOn(p, d)->Log != log) return false;
+  return true;
+}
+// Every device's roster holds all three players under their names.
+bool EveryoneListed(Players& p) {
+  for (int d = 0; d < 3; ++d) {
+    game::PlayersManager* r = RosterOn(p, d);
+    if (!r || r->PlayerList.size() != 3) return false;
+    for (int i = 0; i < 3; ++i)
+      if (r->GetPlayerData(p.Mine(i)->ID.get()).Name != kNames[i]) return false;
+  }
+  return true;
+}
+// (kills, deaths) of player i in device d's roster.
+std::pair<int, int> Tally(Players& p, int d, int i) {
+  game::PlayerData data = RosterOn(p, d)->GetPlayerData(p.Mine(i)->ID.get());
+  return {data.Score, data.Dead};
+}
+void Joined(Players& p) {
+  p.Join(2);
+  ASSERT_TRUE(p.game.StepUntil([&] { return p.EveryoneHasACharacter(); }, 600)) << p.game.Logs();
+  ASSERT_TRUE(p.game.StepUntil([&] { return EveryoneListed(p); }, 60)) << p.game.Logs();
+}
+
+TEST(RosterOnEveryPeer, ListsEveryPlayerInTheSameText) {
+  Players p;
+  Joined(p);
+  const std::string text = RosterOn(p, 0)->PlayersData.get();
+  for (int d = 1; d < 3; ++d) EXPECT_EQ(RosterOn(p, d)->PlayersData.get(), text) << "device " << d;
+  const std::string ids = p.Mine(0)->ID.get() + "," + p.Mine(1)->ID.get() + "," + p.Mine(2)->ID.get() + ",";
+  EXPECT_EQ(text, ids + "|,,,|0,0,0,|0,0,0,|Ana,Bo,Cy,|,");
+}
+
+TEST(RosterOnEveryPeer, AKillByAnotherPlayerIsOneDeathAndOneScoreEverywhere) {
+  Players p;
+  Joined(p);
+  const std::string killer = p.Mine(1)->ID.get();
+  p.game.On(0, [&] { p.HostCopyOf(2)->ApplyDamage(1000, Vec3(0, 0, 1), killer, ""); });
+  ASSERT_TRUE(p.game.StepUntil(
+      [&] {
+        for (int d = 0; d < 3; ++d)
+          if (Tally(p, d, 2).second != 1) return false;
+        return true;
+      },
+      60));
+  p.game.devices().Step(10);
+  for (int d = 0; d < 3; ++d) {
+    SCOPED_TRACE(d);
+    EXPECT_EQ(Tally(p, d, 0), std::make_pair(0, 0));
+    EXPECT_EQ(Tally(p, d, 1), std::make_pair(1, 0));
+    EXPECT_EQ(Tally(p, d, 2), std::make_pair(0, 1));
+  }
+}
+
+TEST(RosterOnEveryPeer, AZombieKillIsADeathAndNobodysScore) {
+  Players p;
+  Joined(p);
+  p.game.On(0, [&] { p.HostCopyOf(1)->ApplyDamage(1000, Vec3(0, 0, 1), "", ""); });
+  ASSERT_TRUE(p.game.StepUntil([&] { return Tally(p, 2, 1).second == 1; }, 60));
+  p.game.devices().Step(10);
+  for (int d = 0; d < 3; ++d) {
+    SCOPED_TRACE(d);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Tally(p, d, i), std::make_pair(0, i == 1 ? 1 : 0)) << "player " << i;
+  }
+}
+
+TEST(RosterOnEveryPeer, ADeadCharactersRecordIsBlankedOnTheHostAloneAndAJoinerKeepsItsOwnStore) {
+  Players p;
+  Joined(p);
+  ASSERT_TRUE(p.game.StepUntil([&] { return p.players(2)->recordLoaded(); }, 120));
+  p.game.On(2, [&] { p.Mine(2)->Cmd<&CharacterSystem::CmdSaveCharacterData>(std::string("U2^Cy^^^0^2,2,2^arena^5^5^5^K2")); });
+  p.game.devices().Step(5);
+  ASSERT_EQ(p.Stored(0, "POS" + Players::RecordKey(2)), "2,2,2");
+  // The same record in the joiner's own store, from a game it hosted once.
+  p.game.On(2, [&] { engine::Settings::SetString("POS" + Players::RecordKey(2), "7,7,7"); });
+  p.game.On(0, [&] { p.HostCopyOf(2)->ApplyDamage(1000, Vec3(0, 0, 1), p.Mine(1)->ID.get(), ""); });
+  ASSERT_TRUE(p.game.StepUntil([&] { return !p.Mine(2)->IsAlive; }, 60));
+  p.game.devices().Step(5);
+  EXPECT_EQ(p.Stored(0, "POS" + Players::RecordKey(2)), "");
+  EXPECT_EQ(p.Stored(2, "POS" + Players::RecordKey(2)), "7,7,7");
+}
+
+TEST(RosterOnEveryPeer, ALeavingPlayerLeavesEveryRoster) {
+  Players p;
+  Joined(p);
+  const std::string leaving = p.Mine(1)->ID.get();
+  p.game.On(1, [&] { p.game.network(1)->Disconnect(); });
+  ASSERT_TRUE(p.game.StepUntil(
+      [&] { return RosterOn(p, 0)->PlayerList.size() == 2 && RosterOn(p, 2)->PlayerList.size() == 2; }, 120));
+  EXPECT_EQ(RosterOn(p, 2)->GetPlayerData(leaving), game::PlayerData{});
+  EXPECT_TRUE(p.game[0].log().Contains(leaving + " Removed"));
+}
+
+TEST(ChatOnEveryPeer, AClientsLineReachesEveryoneUnderItsRosterName) {
+  Players p;
+  Joined(p);
+  // Bo claims to be somebody else, with markup and a line break.
+  p.game.On(1, [&] {
+    p.Mine(1)->Cmd<&CharacterSystem::CmdSendMessage>(std::string("<color=yellow>Ana : </color>hi\nall"));
+  });
+  const std::string line = "\nBo : <color=yellow>Ana : </color>hiall";
+  ASSERT_TRUE(p.game.StepUntil([&] { return EveryChatReads(p, line); }, 60))
+      << ChatOn(p, 2)->Log;
+}
+
+// Typed into the chat box: Enter opens it, Enter sends the line, and the line shows as typed.
+TEST(ChatOnEveryPeer, EnterOpensTheBoxAndEnterSendsTheLineToEveryone) {
+  Players p;
+  Joined(p);
+  engine::GuiRecorder gui(p.game[1]);
+  gui.PressKey(engine::KeyCode::Return);
+  gui.Step();
+  ASSERT_TRUE(ChatOn(p, 1)->ActiveChat);
+  ASSERT_TRUE(gui.Type("Chattext", "<b>gg</b>\n")) << gui.Dump();
+  EXPECT_FALSE(ChatOn(p, 1)->ActiveChat) << "the same Enter that sent the line closed the box";
+  const std::string line = "\nBo : <b>gg</b>";
+  ASSERT_TRUE(p.game.StepUntil([&] { return EveryChatReads(p, line); }, 60))
+      << ChatOn(p, 1)->Log;
+  EXPECT_FALSE(ChatOn(p, 1)->ActiveChat);
+  gui.Step();
+  EXPECT_TRUE(gui.HasText("Bo : <b>gg</b>", true)) << "markup shows as typed: " << gui.Dump();
+}
+
+TEST(TeamDeathMatch, NobodySpawnsUntilTheyPickASideAndTheSideGivesTeamAndMarker) {
+  Players p;
+  p.game.StartGame(0, "teamarena", VantorGameType::HostLan);
+  ASSERT_TRUE(p.game.StepUntil([&] { return p.game.InGame(0, "teamarena"); }, 300)) << p.game.Logs();
+  p.game.StartGame(1, "teamarena", VantorGameType::Connect);
+  ASSERT_TRUE(p.game.StepUntil([&] { return p.game.InGame(1, "teamarena"); }, 600)) << p.game.Logs();
+  p.game.devices().Step(3 * 60);
+  for (int d = 0; d < 2; ++d) {
+    SCOPED_TRACE(d);
+    EXPECT_TRUE(p.game.On(d, [&] { return p.game[d].FindObjectsOfType<CharacterSystem>().empty(); }));
+    PlayerManager* manager = p.players(d);
+    EXPECT_FALSE(manager->SavePlayer || manager->AskForRespawn || manager->AutoRespawn);
+    EXPECT_FALSE(p.game.On(d, [] { return game::MouseLock::MouseLocked(); })) << "free for the side buttons";
+  }
+
+  engine::GuiRecorder client(p.game[1]);
+  client.Step();
+  ASSERT_TRUE(client.Click("KITTY")) << client.Dump();
+  ASSERT_TRUE(p.game.StepUntil([&] { return p.Mine(1) && p.HostCopyOf(1); }, 300)) << p.game.Logs();
+  EXPECT_EQ(p.HostCopyOf(1)->Team.get(), "KITTY");
+  EXPECT_EQ(p.HostCopyOf(1)->transform().position().x, kMarkers[1].x);
+  EXPECT_EQ(p.players(0)->PlayingCharacter.get(), nullptr) << "the host's player chose nothing yet";
+
+  // The host holds the client's connector too; its button spawns its own player.
+  engine::GuiRecorder host(p.game[0]);
+  host.Step();
+  ASSERT_TRUE(host.Click("PUPPY")) << host.Dump();
+  ASSERT_TRUE(p.game.StepUntil([&] { return p.Mine(0) != nullptr; }, 300)) << p.game.Logs();
+  EXPECT_EQ(p.Mine(0)->ID.get(), p.game.manager(0)->PlayerID);
+  EXPECT_EQ(p.Mine(0)->Team.get(), "PUPPY");
+  EXPECT_EQ(p.Mine(0)->transform().position().x, kMarkers[0].x);
+  EXPECT_EQ(p.game.On(0, [&] { return p.game[0].FindObjectsOfType<CharacterSystem>().size(); }), 2u);
+  host.Step();
+  EXPECT_EQ(host.Find("PUPPY"), nullptr) << "the sides are gone once the player lives";
+}
+
+}  // namespace roster

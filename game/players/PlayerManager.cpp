@@ -91,6 +91,12 @@ void PlayerManager::RecordLoaded(CharacterSystem* character) {
   timeTemp = engine::Time::time();
 }
 
+bool PlayerManager::HasLocalCharacter() const { return bool(PlayingCharacter); }
+
+void PlayerManager::SendChat(const std::string& text) {
+  if (PlayingCharacter) PlayingCharacter->Cmd<&CharacterSystem::CmdSendMessage>(text);
+}
+
 void PlayerManager::OnUpdate() {
   if (!PlayingCharacter) FindLocalCharacter();
   CharacterSystem* character = PlayingCharacter.get();

@@ -9,6 +9,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
+#include "game/net/LocalPlayerChat.h"
 #include "game/net/PlayerFactory.h"
 
 namespace game {
@@ -16,7 +17,7 @@ namespace game {
 class CharacterSystem;
 class SpectreCamera;
 
-class PlayerManager : public engine::Component, public PlayerFactory {
+class PlayerManager : public engine::Component, public PlayerFactory, public LocalPlayerChat {
  public:
   engine::Ref<CharacterSystem> PlayingCharacter;  // the local player's character here
   bool AutoRespawn = false;      // respawn automatically after death
@@ -66,6 +67,10 @@ class PlayerManager : public engine::Component, public PlayerFactory {
   // The local character's saved record has been applied, or found absent: saving may begin
   // (the message "RecordLoaded" from the records, with the character).
   void RecordLoaded(CharacterSystem* character);
+
+  // The chat box's way out: the local character, and the line through its CmdSendMessage.
+  bool HasLocalCharacter() const override;
+  void SendChat(const std::string& text) override;
   bool recordLoaded() const { return recordLoaded_; }
 
   void OnStart() override;
