@@ -390,11 +390,15 @@ void CharacterSystem::OnKilled(const std::string&, const std::string& me, const 
   const std::string& killer = LastHitByID.get();
   if (me.empty() || killer.empty() || killer == ID.get()) return;
   KillFeed* feed = engine::FindObjectOfType<KillFeed>();
-  if (feed) feed->PushKillText(KillFeedName(killer), UserName.get().empty() ? "N/A" : UserName.get(), "Kill");
+  if (feed) feed->PushKillText(KillFeedName(killer), KillFeedName(ID.get()), "Kill");
 }
 
 std::string CharacterSystem::KillFeedName(const std::string& id) {
-  // Every peer has a copy of every player's character with its synchronised name, so every
+  // The roster's name first: the server cleaned it, and every peer holds the same roster.
+  NetworkSyncObject* shared = Vantor::NetworkObject();
+  if (ScoreManager* scores = shared ? shared->scoreManager.get() : nullptr)
+    if (std::string name = scores->KillTextNames(id, "").first; name != "N/A") return name;
+  // Else every peer has a copy of every player's character with its synchronised name, so every
   // peer writes the same line.
   for (CharacterSystem* character : engine::FindObjectsOfType<CharacterSystem>())
     if (character->ID.get() == id && !character->UserName.get().empty()) return character->UserName.get();
