@@ -40,7 +40,9 @@ void CharacterAnimation::OnLateUpdate() {
     turn = glm::normalize(glm::inverse(transform().rotation()) * camera->transform().rotation());
     if (body->IsAlive) SendIfDue(turn);
   } else {
-    turn = rotationSync.get();
+    // Halfway each frame, as the pose: a view sent a few times a second still moves smoothly.
+    shown_ = glm::normalize(glm::slerp(shown_, rotationSync.get(), 0.5f));
+    turn = shown_;
   }
   CameraRotation = rest_ * turn;
   spine->transform().SetLocalRotation(CameraRotation);
@@ -48,8 +50,12 @@ void CharacterAnimation::OnLateUpdate() {
 
 void CharacterAnimation::SendIfDue(Quat turn) {
   double now = engine::Time::timeAsDouble();
+  if (engine::math::Angle(turn, lastTurn_) > 0.01f) movedAt_ = now;
+  lastTurn_ = turn;
+  bool atRest = now - movedAt_ >= kRestTime;
   if (now - lastSent_ < 1.0 / kSendRate) return;
-  if (engine::math::Angle(turn, sent_) <= kTurnTolerance) return;
+  float off = engine::math::Angle(turn, sent_);
+  if (!(off > kTurnTolerance || (atRest && off > kRestTolerance))) return;
   sent_ = turn;
   lastSent_ = now;
   ++turnsSent_;

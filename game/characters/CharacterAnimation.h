@@ -4,10 +4,11 @@
 //
 // The owner's device turns upperSpine by the first-person camera's turn from the body (its
 // pitch, as the body itself carries the yaw) and sends that turn with CmdCameraUpdate; the
-// server keeps it in the synchronised field and every other copy turns its spine by it. The
-// turn goes only when it has moved more than kTurnTolerance from the last one sent, and at most
-// kSendRate times a second: a player looking about costs a few sends a second, one standing
-// still none.
+// server keeps it in the synchronised field and every other copy turns its spine halfway to it
+// each frame. The turn goes only when it has moved more than kTurnTolerance from the last one
+// sent, or once when the view comes to rest elsewhere than that (so the others end where the
+// owner looks), and at most kSendRate times a second: a player looking about costs a few sends a
+// second, one standing still none.
 //
 // Wire layout: the upper body's turn (bit 1), a rotation of four floats, from the spine's rest
 // pose; identity is the rest pose, which is what a late joiner sees of one who never looked.
@@ -26,7 +27,11 @@ class CharacterSystem;
 class CharacterAnimation : public engine::net::NetworkBehaviour {
  public:
   static constexpr float kSendRate = 30;       // turns a second at most
-  static constexpr float kTurnTolerance = 2;   // degrees the others' spine may lag the owner's
+  static constexpr float kTurnTolerance = 3;   // degrees the others' spine may lag a moving view
+  // A view that has not moved for kRestTime is at rest; at rest more than kRestTolerance from the
+  // last turn sent, it sends once more.
+  static constexpr double kRestTime = 0.1;
+  static constexpr float kRestTolerance = 0.25f;
 
   engine::Ref<engine::Animator> animator;           // found at start
   engine::Ref<engine::GameObject> upperSpine;       // authored: the part that turns with the view
@@ -54,6 +59,9 @@ class CharacterAnimation : public engine::net::NetworkBehaviour {
 
   engine::Quat rest_{1, 0, 0, 0};  // the spine's local rotation at start
   engine::Quat sent_{1, 0, 0, 0};
+  engine::Quat lastTurn_{1, 0, 0, 0};  // the owner's turn a frame ago
+  double movedAt_ = -1e9;              // when it last moved
+  engine::Quat shown_{1, 0, 0, 0};     // elsewhere: the turn the spine shows
   double lastSent_ = -1e9;
   int turnsSent_ = 0;
 };

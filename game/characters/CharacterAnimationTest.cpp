@@ -77,7 +77,8 @@ TEST(CharacterUpperBody, ARemotePeerSeesTheOwnersUpperBodyPitchAsItLooksUpAndDow
   }
 }
 
-// A player looking about sends its view a few times a second, one standing still never.
+// A player looking about sends its view a few times a second, one standing still never, and
+// once more where it comes to rest.
 TEST(CharacterUpperBody, TheOwnerSendsItsViewOnlyWhenItMovedAndAtMostAtTheSendRate) {
   struct Case {
     const char* what;
@@ -87,17 +88,17 @@ TEST(CharacterUpperBody, TheOwnerSendsItsViewOnlyWhenItMovedAndAtMostAtTheSendRa
   };
   const Case cases[] = {
       {"still", 0, 120, 0, 0},
-      // 30 degrees in two seconds: a send each time it has gone 2 degrees on.
-      {"slowly", 0.25f, 120, 10, 15},
-      // 120 degrees in 0.8 seconds, a send's worth every frame: the send rate holds it to 24.
-      {"quickly", 2.5f, 48, 15, 25},
-      // Less than the tolerance in all: nothing worth sending.
+      // 30 degrees in two seconds: a send each time it has gone 3 degrees on.
+      {"slowly", 0.25f, 120, 7, 10},
+      // 120 degrees in half a second, a send's worth every frame: the send rate holds it to 15.
+      {"quickly", 4, 30, 10, 16},
+      // Less than the tolerance while it moves: nothing until it rests.
       {"a twitch", 0.1f, 15, 0, 0},
   };
   CombatNet net;
   uint32_t id = ClientPlayer(net);
   ASSERT_NE(id, 0u) << net.Logs();
-  float pitch = -80;
+  float pitch = -70;
   Look(net, id, pitch);
   net.Step(30);
   for (const Case& c : cases) {
@@ -111,9 +112,9 @@ TEST(CharacterUpperBody, TheOwnerSendsItsViewOnlyWhenItMovedAndAtMostAtTheSendRa
     int sent = Animation(net, 1, id)->turnsSent() - before;
     EXPECT_GE(sent, c.fewest);
     EXPECT_LE(sent, c.most);
-    net.Step(10);
-    for (int i : {0, 2})
-      EXPECT_NEAR(SpinePitch(net, i, id), pitch, game::CharacterAnimation::kTurnTolerance + 0.01f) << "device " << i;
+    // At rest the last turn goes too, and the others' spines end where the owner looks.
+    net.Step(20);
+    for (int i : {0, 2}) EXPECT_NEAR(SpinePitch(net, i, id), pitch, 0.1f) << "device " << i;
   }
   EXPECT_EQ(net.system(0).stats().commandsOverRate, 0u);
 }

@@ -324,3 +324,5 @@ TEST(CharacterKinds, ABodyWithoutAnAnimatorStillKeepsItsPoseAndHitPoints) {
 }
 
 }  // namespace
+
+
