@@ -164,6 +164,8 @@ const char* CharacterSystem::PoseRefusal(Vec3 position, Quat rotation, Vec3 velo
 void CharacterSystem::PoseTakenAt(Vec3 position, double now) {
   takenPosition_ = position;
   takenTime_ = now;
+  takenVelocity_ = Vec3(0);
+  fastFallSince_ = -1;
 }
 
 void CharacterSystem::CmdUpdateTransform(Vec3 position, Quat rotation, Vec3 velocity) {
@@ -184,6 +186,7 @@ void CharacterSystem::CmdUpdateTransform(Vec3 position, Quat rotation, Vec3 velo
     if (std::abs(glm::dot(rotation, rotation) - 1) > 1e-5f) rotation = glm::normalize(rotation);
     if (glm::length(position - takenPosition_) > kPoseJumpSlack) recordMoveUntil_ = -1;  // the one jump is spent
     PoseTakenAt(position, now);
+    takenVelocity_ = velocity;
   }
   // Everyone but the one who sent it: the owner already stands there.
   if (sender >= 0)
@@ -214,6 +217,33 @@ void CharacterSystem::OnRespawnPosition(Vec3 position) {
   if (syncPosition_.get() == position) syncPosition_ = position + Vec3(0, 1e-3f, 0);
   syncPosition_ = position;
   if (!HostRunsHooks()) OnSyncPositionChanged(position);
+}
+
+bool CharacterSystem::FallCheck() {
+  // Only the server's hit points count: a client's check would only play pain sounds.
+  if (!IsAlive || !isServer()) return false;
+  Vec3 velocity;
+  if (DrivesPose()) {
+    engine::CharacterController* c = controller.get();
+    if (!c) return false;
+    velocity = c->velocity();
+  } else {
+    // A client's character falls on its owner's device: its pose carries the speed.
+    velocity = takenVelocity_;
+  }
+  double now = engine::Time::timeAsDouble();
+  if (!(velocity.y < -kFallDeathSpeed)) {
+    fastFallSince_ = -1;
+    return false;
+  }
+  // A controller's speed is what one move covered: a step down, a push out of a wall or the
+  // first move after a spawn reads as a fast fall for a step. A fall is one that lasts.
+  if (fastFallSince_ < 0) fastFallSince_ = now;
+  if (now - fastFallSince_ < kFallDeathTime) return false;
+  world().log().Write(gameObject().name() + " fell to its death at " + std::to_string(-velocity.y) +
+                      " units a second" + (DrivesPose() ? "" : " (its owner's pose)"));
+  ApplyDamage(10000, velocity, "", "");
+  return true;
 }
 
 // --- movement -----------------------------------------------------------------------------------

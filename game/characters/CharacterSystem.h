@@ -124,6 +124,10 @@ class CharacterSystem : public DamageManager, public ControlledCharacter, public
   // Server only (a joined client keeps its own store as it is): blanks the record of this
   // character's level, when its user ID is the one its connection proved.
   void RemoveCharacterData();
+  // Players and animals, on the server: a fall faster than kFallDeathSpeed for kFallDeathTime
+  // kills, with no attacker and no team. The speed is the controller's where the server drives
+  // the character, else the one its owner's last pose carried. Answers whether it killed.
+  bool FallCheck();
 
   // --- as the controls see it ---------------------------------------------------------------------
   bool IsLocalPlayers() const override { return IsMine; }
@@ -170,6 +174,10 @@ class CharacterSystem : public DamageManager, public ControlledCharacter, public
   void CmdSendMessage(const std::string& text);
   void RpcGotMessage(const std::string& text);
 
+  // Downward speed, units a second, beyond which a fall kills.
+  static constexpr float kFallDeathSpeed = 20;
+  // How long it must last: longer than one move's jolt, or the gap between two of a client's poses.
+  static constexpr double kFallDeathTime = 0.2;
   // Furthest a client's shot or interaction may start from its character.
   static constexpr float kMaxOriginDistance = 4;
   // Most directions one shot may carry (a shotgun's pellets).
@@ -233,6 +241,8 @@ class CharacterSystem : public DamageManager, public ControlledCharacter, public
   int posesHeard_ = 0;
   // Server: the last client pose taken (or teleport), and when; the next refusal line's time.
   engine::Vec3 takenPosition_{0};
+  engine::Vec3 takenVelocity_{0};  // what that pose said the character moved at (its falls)
+  double fastFallSince_ = -1;      // since when it has been falling faster than kFallDeathSpeed
   double takenTime_ = 0;
   double nextPoseRefusalLog_ = 0;
   double recordMoveUntil_ = -1;

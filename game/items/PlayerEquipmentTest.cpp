@@ -62,14 +62,14 @@ TEST(PlayerEquipment, ANewPlayerHoldsTheAxeAndOthersSeeItOnTheBody) {
     EXPECT_EQ(mine->collectorAttachedTemp, mine->Items[0]) << d;
     // The hand first, then grip, back, head, torso, pack and feet.
     EXPECT_EQ(mine->GenStickerTextData(), "-1,0,-1,-1,-1,-1,-1,") << d;
-    EXPECT_EQ(ChildOf(mine->gameObject().Find("Body/GripPoint")), "AxeModel") << d;
+    EXPECT_EQ(ChildOf(mine->gameObject().Find("Body/Spine/GripPoint")), "AxeModel") << d;
   }
   // Each peer sees the other's axe on its grip; their first-person hands stay empty there.
   ASSERT_TRUE(game.StepUntil(
       [&] {
         for (int d = 0; d < 2; ++d) {
           CharacterInventory* other = CopyOf(game, d, Own(game, 1 - d));
-          if (!other || ChildOf(other->gameObject().Find("Body/GripPoint")) != "AxeModel") return false;
+          if (!other || ChildOf(other->gameObject().Find("Body/Spine/GripPoint")) != "AxeModel") return false;
         }
         return true;
       },
@@ -92,7 +92,7 @@ TEST(PlayerEquipment, ANewPlayerHoldsTheAxeAndOthersSeeItOnTheBody) {
         CharacterInventory* mine = Own(game, 1)->inventory.get();
         CharacterInventory* onHost = CopyOf(game, 0, Own(game, 1));
         return mine->FPSEquipment && mine->FPSEquipment->name() == "Hands" &&
-               ChildOf(onHost->gameObject().Find("Body/GripPoint")).empty();
+               ChildOf(onHost->gameObject().Find("Body/Spine/GripPoint")).empty();
       },
       300))
       << game.Logs();

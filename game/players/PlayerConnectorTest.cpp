@@ -822,7 +822,8 @@ TEST(PlayerTemplates, LoadWithTheirBodyPartsHandAndDeadBodies) {
     auto* character = player->GetComponent<CharacterSystem>();
     ASSERT_NE(character, nullptr);
     EXPECT_TRUE(character->DeadReplacement);
-    for (const char* part : {"Body/Head", "Body/Torso", "Body/ArmL", "Body/ArmR", "Body/LegL", "Body/LegR"}) {
+    for (const char* part : {"Body/Spine/Head", "Body/Spine/Torso", "Body/Spine/ArmL/Mesh", "Body/Spine/ArmR/Mesh",
+                             "Body/LegL/Mesh", "Body/LegR/Mesh"}) {
       GameObject* found = player->Find(part);
       ASSERT_NE(found, nullptr) << part;
       EXPECT_NE(found->GetComponent<engine::MeshRenderer>(), nullptr) << part;
@@ -837,7 +838,7 @@ TEST(PlayerTemplates, LoadWithTheirBodyPartsHandAndDeadBodies) {
     // The dead body has the parts the pose is copied by.
     GameObject* body = engine::Instantiate(character->DeadReplacement, Vec3(0), engine::math::Identity());
     ASSERT_NE(body, nullptr);
-    EXPECT_NE(body->Find("Body/Head"), nullptr);
+    EXPECT_NE(body->Find("Body/Spine/Head"), nullptr);
   }
 }
 
