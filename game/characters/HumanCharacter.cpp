@@ -38,13 +38,14 @@ void HumanCharacter::PlayAttackAnimation(bool attacking, int attacktype) {
   human_animation::Attack(animator.get(), attacking, attacktype);
 }
 
-// The kill-feed line ("Kill", killer to victim) joins the feed once it keeps lines.
-void HumanCharacter::OnKilled(const std::string&, const std::string&, const std::string&) {}
+// The kill-feed line ("Kill", killer to victim), as for every character.
+void HumanCharacter::OnKilled(const std::string& killer, const std::string& me, const std::string& killtype) {
+  CharacterSystem::OnKilled(killer, me, killtype);
+}
 
 void HumanCharacter::OnThisThingDead() {
-  if (!ID->empty()) RemoveCharacterData();  // the server's copy only
-  // The death and the killer's score are counted once ScoreManager keeps scores; the inventory
-  // falls as a backpack once CharacterItemDroper arrives.
+  CharacterSystem::OnThisThingDead();  // the score, and the record on the server's copy
+  // The inventory falls as a backpack once CharacterItemDroper arrives.
 }
 
 void HumanCharacter::OnRespawn() {

@@ -1,9 +1,7 @@
 #include "game/characters/PlayerCharacter.h"
 
 #include "engine/anim/Animator.h"
-#include "game/characters/CharacterRecords.h"
 #include "game/characters/HumanCharacter.h"
-#include "game/core/Vantor.h"
 
 namespace game {
 
@@ -27,14 +25,10 @@ void PlayerCharacter::PlayAttackAnimation(bool attacking, int attacktype) {
 }
 
 void PlayerCharacter::OnThisThingDead() {
-  // The server removes the record only for the user its connection proved; any other peer
-  // drops its own copy of that record, if it has one.
-  if (isServer())
-    RemoveCharacterData();
-  else if (auto* records = Vantor::As<CharacterRecords>(&Vantor::playerSave))
-    records->DeleteSave(UserID.get(), CharacterKey.get(), UserName.get());
-  // The death and the killer's kill are counted once ScoreManager keeps scores; the inventory
-  // falls as a backpack once CharacterItemDroper arrives.
+  // The server scores the death and removes the record of the user its connection proved; a
+  // joined device keeps its own store's records (they are its own single-player games).
+  CharacterSystem::OnThisThingDead();
+  // The inventory falls as a backpack once CharacterItemDroper arrives.
 }
 
 void PlayerCharacter::Describe(engine::ClassBuilder<PlayerCharacter>& c) {
