@@ -426,8 +426,8 @@ void CharacterSystem::OnKilled(const std::string&, const std::string& me, const 
 std::string CharacterSystem::KillFeedName(const std::string& id) {
   // The roster's name first: the server cleaned it, and every peer holds the same roster.
   NetworkSyncObject* shared = Vantor::NetworkObject();
-  if (ScoreManager* scores = shared ? shared->scoreManager.get() : nullptr)
-    if (std::string name = scores->KillTextNames(id, "").first; name != "N/A") return name;
+  PlayersManager* roster = shared ? shared->playersManager.get() : nullptr;
+  if (std::string name = roster ? roster->GetPlayerData(id).Name : ""; !name.empty()) return name;
   // Else every peer has a copy of every player's character with its synchronised name, so every
   // peer writes the same line.
   for (CharacterSystem* character : engine::FindObjectsOfType<CharacterSystem>())

@@ -38,16 +38,6 @@ void HumanCharacter::PlayAttackAnimation(bool attacking, int attacktype) {
   human_animation::Attack(animator.get(), attacking, attacktype);
 }
 
-// The kill-feed line ("Kill", killer to victim), as for every character.
-void HumanCharacter::OnKilled(const std::string& killer, const std::string& me, const std::string& killtype) {
-  CharacterSystem::OnKilled(killer, me, killtype);
-}
-
-void HumanCharacter::OnThisThingDead() {
-  CharacterSystem::OnThisThingDead();  // the score, and the record on the server's copy
-  // The inventory falls as a backpack once CharacterItemDroper arrives.
-}
-
 void HumanCharacter::OnRespawn() {
   if (CharacterInventory* inv = inventory.get()) inv->SetupStarterItem();
 }

@@ -19,8 +19,6 @@ class HumanCharacter : public CharacterSystem {
 
   void PlayMoveAnimation(float magnitude) override;
   void PlayAttackAnimation(bool attacking, int attacktype) override;
-  void OnKilled(const std::string& killer, const std::string& me, const std::string& killtype) override;
-  void OnThisThingDead() override;
   void OnRespawn() override;
 
   void OnStart() override;

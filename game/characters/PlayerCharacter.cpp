@@ -24,13 +24,6 @@ void PlayerCharacter::PlayAttackAnimation(bool attacking, int attacktype) {
   human_animation::Attack(animator.get(), attacking, attacktype);
 }
 
-void PlayerCharacter::OnThisThingDead() {
-  // The server scores the death and removes the record of the user its connection proved; a
-  // joined device keeps its own store's records (they are its own single-player games).
-  CharacterSystem::OnThisThingDead();
-  // The inventory falls as a backpack once CharacterItemDroper arrives.
-}
-
 void PlayerCharacter::Describe(engine::ClassBuilder<PlayerCharacter>& c) {
   c.Field("ToggleFlashlight", &PlayerCharacter::ToggleFlashlight);
 }

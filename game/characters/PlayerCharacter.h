@@ -18,7 +18,6 @@ class PlayerCharacter : public CharacterSystem {
 
   void PlayMoveAnimation(float magnitude) override;
   void PlayAttackAnimation(bool attacking, int attacktype) override;
-  void OnThisThingDead() override;
 
   void OnStart() override;
   void OnUpdate() override;

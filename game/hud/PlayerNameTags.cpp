@@ -13,7 +13,6 @@ constexpr float kTagWidth = 240;
 
 std::optional<engine::Rect> PlayerNameTags::TagRect(const CharacterSystem& character, const engine::Camera& camera) const {
   if (character.hasAuthority() || !character.IsAlive || character.UserName.get().empty()) return std::nullopt;
-  if (!character.gameObject().activeInHierarchy()) return std::nullopt;
   const engine::Vec3 head = character.transform().position() + engine::Vec3(0, HeadHeight, 0);
   const engine::Vec3 screen = camera.WorldToScreenPoint(head);
   // Behind the camera the projection is mirrored, not the character.
