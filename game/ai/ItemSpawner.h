@@ -32,6 +32,7 @@ class ItemSpawner : public engine::net::NetworkBehaviour {
   // Forgets the pickups that are gone (picked up or despawned) and counts the rest.
   int ObjectExistCheck();
   int ObjectsNumber() const { return objectsNumber_; }
+  const SpawnedList& itemList() const { return itemList_; }
 
   void OnCreate() override;
   void OnStartServer() override;

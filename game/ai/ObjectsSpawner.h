@@ -31,6 +31,7 @@ class ObjectsSpawner : public engine::Component {
   // Forgets the copies that are gone and counts the rest.
   int ObjectExistCheck();
   int ObjectsNumber() const { return objectsNumber_; }
+  const SpawnedList& itemList() const { return itemList_; }
 
   void OnStart() override;
   void OnUpdate() override;
