@@ -417,4 +417,68 @@ TEST_F(SpawnNet, WhatTheServerSpawnsAClientSeesWhereItStands) {
   EXPECT_EQ(game.On(1, [] { return engine::FindObjectOfType<game::EnemySpawner>(); }), nullptr);
 }
 
+// --- zombieland, for a while ---------------------------------------------------------------------
+
+// A host plays zombieland with someone standing by every enemy spawner. Every few seconds an
+// enemy dies and a pickup is taken; the spawners keep their areas full and never pass their limits,
+// and what they remember stays within those limits too.
+TEST(ZombielandSpawners, AHostKeepsEnemiesAndItemsToppedUpAndNoMore) {
+  support::GameDevicesOptions o;
+  o.count = 1;
+  o.frameTime = 1.f / 30.f;
+  support::GameDevices game(o);
+  game.StartGame(0, "zombieland", game::VantorGameType::HostLan);
+  ASSERT_TRUE(game.StepUntil([&] { return game.InGame(0); }, 300)) << game.Logs();
+  auto enemies = game.On(0, [] { return engine::FindObjectsOfType<game::EnemySpawner>(); });
+  auto items = game.On(0, [] { return engine::FindObjectsOfType<game::ItemSpawner>(); });
+  ASSERT_GE(enemies.size(), 4u) << "around the town and in the woods";
+  ASSERT_GE(items.size(), 4u) << "in the houses and the store";
+  int enemyLimit = 0;
+  game.On(0, [&] {
+    for (game::EnemySpawner* s : enemies) {
+      enemyLimit += s->MaxObject;
+      GameObject* watcher = engine::CreateObject("Watcher");
+      watcher->SetTag("Player");
+      watcher->transform().SetPosition(s->transform().position());
+    }
+  });
+  auto living = [&] {
+    return game.On(0, [&] {
+      int n = 0;
+      for (auto* life : engine::FindObjectsOfType<game::DamageManager>())
+        if ((life->gameObject().name() == "HumanZombie" || life->gameObject().name() == "Wolf") && life->HP.get() > 0) ++n;
+      return n;
+    });
+  };
+  const int kSeconds = 400;
+  for (int second = 1; second <= kSeconds; ++second) {
+    game.devices().Step(30);
+    game.On(0, [&] {
+      for (game::EnemySpawner* s : enemies) {
+        ASSERT_LE(s->ObjectExistCheck(), s->MaxObject) << s->gameObject().name();
+        ASSERT_LE(s->spawnList().size(), s->MaxObject) << s->gameObject().name();
+      }
+      for (game::ItemSpawner* s : items) {
+        ASSERT_LE(s->ObjectExistCheck(), s->ItemMax) << s->gameObject().name();
+        ASSERT_LE(s->itemList().size(), s->ItemMax) << s->gameObject().name();
+      }
+      if (second % 7 == 0) {  // one of the dead falls, one pickup is taken
+        game::EnemySpawner* e = enemies[size_t(second / 7) % enemies.size()];
+        if (e->spawnList().size() > 0)
+          if (auto* life = e->spawnList().objects()[0]->GetComponent<game::DamageManager>()) life->HP = 0;
+        game::ItemSpawner* i = items[size_t(second / 7) % items.size()];
+        if (i->itemList().size() > 0) game.net(0).Destroy(*i->itemList().objects()[0].get());
+      }
+    });
+    ASSERT_LE(living(), enemyLimit);
+  }
+  // Two of the longest intervals (90 s) after the last loss, one pickup each: every area is full again.
+  game.devices().Step(30 * 200);
+  game.On(0, [&] {
+    for (game::EnemySpawner* s : enemies) EXPECT_EQ(s->ObjectExistCheck(), s->MaxObject) << s->gameObject().name();
+    for (game::ItemSpawner* s : items) EXPECT_EQ(s->ObjectExistCheck(), s->ItemMax) << s->gameObject().name();
+  });
+  EXPECT_EQ(living(), enemyLimit);
+}
+
 }  // namespace
