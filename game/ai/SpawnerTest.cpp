@@ -479,6 +479,10 @@ TEST(ZombielandSpawners, AHostKeepsEnemiesAndItemsToppedUpAndNoMore) {
     for (game::ItemSpawner* s : items) EXPECT_EQ(s->ObjectExistCheck(), s->ItemMax) << s->gameObject().name();
   });
   EXPECT_EQ(living(), enemyLimit);
+  std::vector<std::string> errors;
+  for (const auto& line : game[0].log().Lines())
+    if (line.kind == engine::Log::Kind::Error) errors.push_back(line.text);
+  EXPECT_TRUE(errors.empty()) << errors.size() << " error lines, the first: " << errors.front();
 }
 
 }  // namespace
