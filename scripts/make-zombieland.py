@@ -113,6 +113,107 @@ spawners = [{"name": f"Spawn{i}", "position": p, "scale": [4, 1, 4],
              "components": [{"type": "PlayerSpawner"}]}
             for i, p in enumerate([[0, 1, 0], [-6, 1, -4], [8, 1, 4], [2, 1, 18]])]
 
+
+# --- doors, the notice board, the store's back room and its key ---------------------------------
+
+def door(name, hinge, height, locked_by="", text="Open / close"):
+    """A networked door on a hinge at the doorway's left edge, 2 m wide, swinging in (+z).
+
+    The leaf is what the look and use rays meet; DoorFrame on the root keeps the open state and
+    its animator swings the hinge (animators/Door)."""
+    leaf_h = round(height - 0.05, 2)
+    return {"name": name, "position": hinge,
+            "components": [{"type": "NetworkIdentity"},
+                           {"type": "DoorFrame", "Cooldown": 0.5, "DoorKey": locked_by},
+                           {"type": "Animator", "Controller": "animators/Door"}],
+            "children": [{"name": "Hinge", "children": [
+                {"name": "Leaf", "tag": "Scene", "position": [1.0, leaf_h / 2, 0], "scale": [1.96, leaf_h, 0.08],
+                 "components": [{"type": "BoxCollider"},
+                                {"type": "MeshRenderer", "mesh": "Box", "color": "#6b4a30"},
+                                {"type": "DoorOpener", "ActiveText": text, "DistanceLimit": 2.5}]}]}]}
+
+
+def house_door(house_obj, d, h):
+    """The door in a house's south doorway (see house())."""
+    x, _, z = house_obj["position"]
+    return door(house_obj["name"] + "Door", [x - 1, 0, z - d / 2], h - 0.8)
+
+
+STORE_X, STORE_Z, STORE_W, STORE_H = 22, 12, 14, 4.0
+BACK_WALL_Z = 1.0  # the back room's wall, in the store's own coordinates
+
+
+def store_back_room():
+    """A wall across the store with a doorway: the back room behind it is locked."""
+    t, w, h = 0.3, STORE_W, STORE_H
+    color = "#c2b280"
+    parts = [
+        block("BackWallLeft", [-(w / 4 + 0.5), h / 2, BACK_WALL_Z], [w / 2 - 1, h, t], color),
+        block("BackWallRight", [w / 4 + 0.5, h / 2, BACK_WALL_Z], [w / 2 - 1, h, t], color),
+        block("BackLintel", [0, h - 0.4, BACK_WALL_Z], [2, 0.8, t], color),
+    ]
+    return {"name": "StoreBackRoom", "tag": "Scene", "position": [STORE_X, 0, STORE_Z], "children": parts}
+
+
+def world_doors():
+    doors = [house_door(town[0], 8, 3.2), house_door(town[1], 8, 3.0), house_door(town[2], 10, 4.0)]
+    doors.append(door("StoreBackRoomDoor", [STORE_X - 1, 0, STORE_Z + BACK_WALL_Z], STORE_H - 0.8,
+                      locked_by="Store Key", text="Back room (locked: Store Key)"))
+    return doors
+
+
+def notice_board():
+    """A board by the road whose prompt tells where the back room's key lies."""
+    return {"name": "NoticeBoard", "tag": "Scene", "position": [3, 1.2, 7], "scale": [1.4, 1.0, 0.1],
+            "components": [{"type": "BoxCollider"},
+                           {"type": "MeshRenderer", "mesh": "Box", "color": "#d8cfb0"},
+                           {"type": "ObjectTrigger", "DistanceLimit": 3,
+                            "ActiveText": "Notice: the store's back-room key was left in the first house west of the road."}]}
+
+
+def store_key():
+    """The key, turning slowly on the floor of the first house."""
+    return {"template": "templates/items/StoreKey", "name": "StoreKey", "position": [-22, 0.3, 12],
+            "components": [{"type": "Rotation", "Axis": [0, 90, 0]}]}
+
+
+# --- spawners: the dead in town and in the woods, supplies in the houses and the store ---------
+
+def enemy_spawner(name, pos, size, templates, most, every):
+    """Keeps up to `most` enemies around `pos` while a player is within size.x; server only."""
+    return {"name": name, "position": pos, "scale": [size[0], 1, size[1]],
+            "components": [{"type": "NetworkIdentity", "ServerOnly": True},
+                           {"type": "EnemySpawner", "Objectman": ["templates/" + t for t in templates],
+                            "MaxObject": most, "TimeSpawn": every, "PlayerTag": "Player", "PlayerEnter": True}]}
+
+
+def item_spawner(name, pos, size, items, most, every):
+    """Keeps up to `most` pickups of the listed catalog items lying around `pos`; server only."""
+    return {"name": name, "position": pos, "scale": [size[0], 1, size[1]],
+            "components": [{"type": "NetworkIdentity", "ServerOnly": True},
+                           {"type": "ItemSpawner", "Item": ["templates/items/" + i for i in items],
+                            "ItemMax": most, "timeSpawn": every, "SpawnOnStart": True, "Offset": [0, 0.1, 0]}]}
+
+
+def enemy_spawners():
+    return [
+        enemy_spawner("ZombiesNorth", [10, 10, 60], [16, 10], ["HumanZombie"], 3, 20),
+        enemy_spawner("ZombiesSouth", [0, 10, -50], [20, 10], ["HumanZombie"], 3, 20),
+        enemy_spawner("WoodsEast", [115, 40, 20], [40, 40], ["Wolf", "HumanZombie"], 3, 30),
+        enemy_spawner("WoodsWest", [-115, 40, -40], [40, 40], ["Wolf"], 3, 30),
+    ]
+
+
+def item_spawners():
+    food = ["CannedFood", "WaterBottle"]
+    return [
+        item_spawner("House1Supplies", [-20, 1.5, 10], [8, 6], food + ["MedicalKit"], 2, 90),
+        item_spawner("House2Supplies", [-20, 1.5, 30], [6, 6], ["Wood", "Stone", "Metal", "PistolAmmo"], 2, 90),
+        item_spawner("StoreShelves", [22, 2, 10], [10, 4], food + ["ShotgunShells", "RifleAmmo"], 3, 60),
+        item_spawner("StoreBackRoomShelves", [22, 2, 15], [10, 2],
+                     ["MedicalKit", "RifleAmmo", "PistolAmmo", "ShotgunShells"], 3, 60),
+    ]
+
 scene = {"objects": [
     {"name": "VantorManager", "components": [{"type": "VantorManager", "GameKeyVersion": "first_build"}]},
     "MANAGERS",
@@ -135,6 +236,8 @@ scene = {"objects": [
     tower, lift, lift_top,
     {"name": "Spawns", "children": spawners},
     {"name": "Items", "children": PICKUPS},
+    store_back_room(), *world_doors(), notice_board(), store_key(),
+    {"name": "Spawners", "children": enemy_spawners() + item_spawners()},
     "SPECTRE",
     "CANVAS",
 ]}
@@ -178,6 +281,17 @@ SPECTRE = """{"name": "SpectreCamera", "position": [0, 12, -25], "rotation": [20
 CANVAS = """{"name": "Canvas", "components": [{"type": "Canvas", "scaleMode": 1, "referenceResolution": [1280, 720]}],
      "children": [
       {"name": "HUD", "components": [{"type": "CharacterHUDCanvas"}]},
+      // The kill feed: lines hang from the top-right corner, newest at the bottom.
+      {"name": "KillFeed", "components": [
+         {"type": "RectTransform", "anchorMin": [1, 0], "anchorMax": [1, 0], "anchoredPosition": [-16, 16], "sizeDelta": [0, 0]},
+         {"type": "GUIKillBadgeManager", "killBadge": "templates/ui/KillBadge", "LifeTime": 5}]},
+      // The zombie-kill combo: "X 2", "X 3", ... under the top of the screen while a chain lasts.
+      {"name": "ComboKills", "components": [{"type": "ComboKills", "TempoCombo": 5}]},
+      // Every other player's name over its figure.
+      {"name": "NameTags", "components": [{"type": "PlayerNameTags", "ShowDistance": 60}]},
+      {"name": "ComboTexto", "components": [
+         {"type": "RectTransform", "anchorMin": [0.5, 0], "anchorMax": [0.5, 0], "anchoredPosition": [0, 90], "sizeDelta": [300, 60]},
+         {"type": "Text", "text": "", "fontSize": 48, "alignment": 4, "color": "#ff9900", "raycastTarget": false}]},
       {"name": "Popup", "components": [{"type": "Popup"}]},
       // The respawn panel, shown while the local character is dead.
       {"name": "Loading", "active": false, "components": [

@@ -20,6 +20,9 @@ class CharacterRecords {
   virtual std::optional<std::string> GetDataFromServer(const std::string& recordKey, CharacterSystem& requester) = 0;
   // Owning client: applies a record the host sent.
   virtual void ReceiveDataAndApply(const std::string& text, CharacterSystem* character) = 0;
+  // Host: the inventory text of the record it keeps for the character in the active scene (its
+  // last save); empty without one, or when the character's user ID is not proven.
+  virtual std::string StoredItemText(CharacterSystem& character) = 0;
   // Host: blanks the record of the user, character and name in the active scene.
   virtual void DeleteSave(const std::string& userID, const std::string& characterKey,
                           const std::string& playerName) = 0;

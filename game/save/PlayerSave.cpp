@@ -3,10 +3,7 @@
 #include "game/save/PlayerSave.h"
 
 #include <charconv>
-#include <chrono>
 #include <cmath>
-#include <random>
-#include <unordered_set>
 
 #include "engine/content/ComponentRegistry.h"
 #include "engine/core/Fail.h"
@@ -19,6 +16,7 @@
 #include "engine/settings/Settings.h"
 #include "game/characters/CharacterSystem.h"
 #include "game/core/GameText.h"
+#include "game/core/UniqueID.h"
 #include "game/core/Vantor.h"
 #include "game/items/CharacterInventory.h"
 #include "game/net/DeviceKey.h"
@@ -77,35 +75,6 @@ float ParseCoordinate(std::string_view text) {
   return value;
 }
 
-std::string Hex(uint32_t value) {
-  char buffer[16];
-  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, 16);
-  std::string text(buffer, end);
-  for (char& c : text)
-    if (c >= 'a' && c <= 'f') c = char(c - 'a' + 'A');
-  return text;
-}
-
-// Rounds to the nearest whole number, ties to even, and keeps the low 32 bits.
-uint32_t RoundToBits(double value) {
-  if (!std::isfinite(value)) return 0;
-  double rounded = std::nearbyint(value);  // the default rounding mode: ties to even
-  return uint32_t(int64_t(std::fmod(rounded, 4294967296.0)));
-}
-
-// The IDs this device has handed out in this run.
-class IssuedIds : public engine::WorldSystem {
- public:
-  static IssuedIds& Of(engine::World& world) {
-    if (IssuedIds* found = world.GetSystem<IssuedIds>()) return *found;
-    return world.AddSystem<IssuedIds>();
-  }
-  bool Claim(const std::string& id) { return ids_.insert(id).second; }
-
- private:
-  std::unordered_set<std::string> ids_;
-};
-
 // The record's eleven keys, in the order they are written.
 struct RecordKeys {
   std::string player, name, characterKey, item, equip, fpsIndex, pos, levelName, food, water, health;
@@ -133,29 +102,10 @@ std::string ActiveSceneName() {
 // --- unique IDs ------------------------------------------------------------------------------
 
 std::string PlayerSave::FormatUniqueID(double secondsSinceEpoch, float runTime, int random) {
-  float micro = runTime * 1000000.f;  // single precision, as the format has always had it
-  return Hex(RoundToBits(secondsSinceEpoch)) + "-" + Hex(RoundToBits(micro)) + "-" + Hex(uint32_t(random));
+  return game::FormatUniqueID(secondsSinceEpoch, runTime, random);
 }
 
-std::string PlayerSave::GetUniqueID() {
-  using namespace std::chrono;
-  // 1970-01-01 08:00:00 UTC is the format's zero.
-  double seconds = duration<double>(system_clock::now().time_since_epoch()).count() - 8 * 3600.0;
-  float runTime = engine::World::current() ? engine::Time::realtimeSinceStartup() : 0.f;
-  static thread_local uint64_t calls = 0;
-  for (;;) {
-    // Seeded from the system's entropy and the clock at each call: two devices that start in the
-    // same tick (bots on one machine) still draw apart; the call count keeps two calls apart.
-    static thread_local std::random_device entropy;
-    std::seed_seq seed{uint64_t(entropy()), uint64_t(high_resolution_clock::now().time_since_epoch().count()),
-                       ++calls};
-    std::mt19937 generator(seed);
-    int random = std::uniform_int_distribution<int>(0, 999999999)(generator);
-    std::string id = FormatUniqueID(seconds, runTime, random);
-    engine::World* world = engine::World::current();
-    if (!world || IssuedIds::Of(*world).Claim(id)) return id;
-  }
-}
+std::string PlayerSave::GetUniqueID() { return game::GetUniqueID(); }
 
 // --- texts and keys --------------------------------------------------------------------------
 
@@ -295,6 +245,12 @@ bool PlayerSave::SaveToServer(const std::string& text, CharacterSystem& sender) 
   // Hit points are the host's: the record keeps the host's, not what the text claims.
   data->Health = sender.HP.get();
   return WriteData(*data);
+}
+
+std::string PlayerSave::StoredItemText(CharacterSystem& character) {
+  const std::string& userID = character.UserID.get();
+  if (userID.empty() || !ProvenIdentities::MayUseRecordsOf(character, userID)) return "";
+  return ReadData(RecordKey(userID, ActiveSceneName(), character.CharacterKey.get(), character.UserName.get())).ItemData;
 }
 
 std::optional<std::string> PlayerSave::GetDataFromServer(const std::string& recordKey, CharacterSystem& requester) {

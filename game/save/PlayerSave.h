@@ -69,11 +69,8 @@ class PlayerSave : public engine::Component, public CharacterRecords {
   engine::Ref<CharacterSystem> MainCharacter;  // target of the one-argument ApplyPlayerData
 
   // --- unique IDs ------------------------------------------------------------------------
-  // "<seconds since 1970-01-01 08:00 UTC>-<run time in microseconds>-<random 0..999999999>",
-  // each in upper-case hexadecimal. Never the same text twice on one device in a run, also
-  // within one tick.
+  // The game's unique-ID generator (game/core/UniqueID.h), which the records own.
   static std::string GetUniqueID();
-  // The text of those three parts (each taken as a 32-bit two's-complement value).
   static std::string FormatUniqueID(double secondsSinceEpoch, float runTime, int random);
 
   // --- texts and keys ----------------------------------------------------------------------
@@ -112,6 +109,9 @@ class PlayerSave : public engine::Component, public CharacterRecords {
   // health, food and water are applied to the host's copy of the requester here, except that
   // its hit points never rise by it.
   std::optional<std::string> GetDataFromServer(const std::string& recordKey, CharacterSystem& requester) override;
+  // Host: the inventory text of the character's own record in this scene; empty (no line) when
+  // its connection has not proven its user ID or it has no record.
+  std::string StoredItemText(CharacterSystem& character) override;
   // Owning client: applies a save text received from the host (a short text applies nothing).
   void ReceiveDataAndApply(const std::string& text, CharacterSystem* character) override;
   void ApplyPlayerData(const PlayerSaveData& data, CharacterSystem* character);

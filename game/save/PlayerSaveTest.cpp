@@ -395,4 +395,18 @@ TEST_F(SaveCharacter, TheHostStoresItsOwnHitPointsNotThoseASaveTextClaims) {
   EXPECT_EQ(character->HP.get(), 30);
 }
 
+TEST_F(SaveCharacter, TheHostReadsTheInventoryOfTheRecordItKeepsForACharacter) {
+  game::CharacterSystem* character = MakeCharacter(true);
+  character->UserID = "U1";
+  character->UserName = "Ana";
+  EXPECT_EQ(save_->StoredItemText(*character), "") << "no record yet";
+  ASSERT_TRUE(save_->SaveToServer("U1^Ana^XB23,XB7,|1,2,|-1,-1,|0,1,^^0^1,2,3^zombieland^0^0^100^K1", *character));
+  EXPECT_EQ(save_->StoredItemText(*character), "XB23,XB7,|1,2,|-1,-1,|0,1,");
+  // Another character of the same user, or another name, has a record of its own.
+  character->UserName = "Bo";
+  EXPECT_EQ(save_->StoredItemText(*character), "");
+  character->UserID = "";
+  EXPECT_EQ(save_->StoredItemText(*character), "");
+}
+
 }  // namespace

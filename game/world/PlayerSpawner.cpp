@@ -4,24 +4,13 @@
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
-#include "engine/physics/PhysicsSystem.h"
+#include "game/world/SpawnArea.h"
 
 namespace game {
 
-engine::Vec3 PlayerSpawner::SpawnPoint() {
-  engine::Vec3 scale = transform().localScale();
-  int halfX = int(scale.x * 0.5f);  // toward zero
-  int halfZ = int(scale.z * 0.5f);
-  engine::Vec3 point = transform().position() + engine::Vec3(float(engine::Random::Range(-halfX, halfX)), 0,
-                                                             float(engine::Random::Range(-halfZ, halfZ)));
-  return DetectGround(point);
-}
+engine::Vec3 PlayerSpawner::SpawnPoint() { return DetectGround(SpawnAreaPoint(transform())); }
 
-engine::Vec3 PlayerSpawner::DetectGround(engine::Vec3 point) {
-  engine::RaycastHit hit;
-  if (engine::Raycast(point, engine::Vec3(0, -1, 0), 1000, hit)) return hit.point + Offset;
-  return point;
-}
+engine::Vec3 PlayerSpawner::DetectGround(engine::Vec3 point) { return DropToGround(point, Offset); }
 
 engine::Vec3 PlayerSpawner::FindASpawnPoint(int spawner) {
   std::vector<PlayerSpawner*> markers = engine::FindObjectsOfType<PlayerSpawner>();
