@@ -309,6 +309,66 @@ CANVAS = """{"name": "Canvas", "components": [{"type": "Canvas", "scaleMode": 1,
             {"name": "Label", "components": [
                {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
                {"type": "Text", "text": "Respawn", "fontSize": 32, "alignment": 4, "color": "#ffffff", "raycastTarget": false}]}]}]}]}"""
+def feedback_widgets():
+    """The kill feed, the zombie-kill combo and the name tags: children of the canvas."""
+    return """
+      // The kill feed: lines hang from the top-right corner, newest at the bottom.
+      {"name": "KillFeed", "components": [
+         {"type": "RectTransform", "anchorMin": [1, 0], "anchorMax": [1, 0], "anchoredPosition": [-16, 16], "sizeDelta": [0, 0]},
+         {"type": "GUIKillBadgeManager", "killBadge": "templates/ui/KillBadge", "LifeTime": 5}]},
+      // The zombie-kill combo: "X 2", "X 3", ... under the top of the screen while a chain lasts.
+      {"name": "ComboKills", "components": [{"type": "ComboKills", "TempoCombo": 5}]},
+      // Every other player's name over its figure.
+      {"name": "NameTags", "components": [{"type": "PlayerNameTags", "ShowDistance": 60}]},
+      {"name": "ComboTexto", "components": [
+         {"type": "RectTransform", "anchorMin": [0.5, 0], "anchorMax": [0.5, 0], "anchoredPosition": [0, 90], "sizeDelta": [300, 60]},
+         {"type": "Text", "text": "", "fontSize": 48, "alignment": 4, "color": "#ff9900", "raycastTarget": false}]},"""
+
+
+def scoreboard():
+    """The scoreboard page of the HUD, shut at start: every player's kills and deaths by team,
+    listed again each time the page opens."""
+    return """
+        // The scoreboard: the HUD's panel keys open and shut it by its name.
+        {"name": "Scoreboard", "active": false, "components": [
+           {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+           {"type": "Image", "color": "#00000060", "raycastTarget": false},
+           {"type": "GUIScoreBarLoader", "Canvas": "Canvas/HUD/Scoreboard/Board/List",
+            "GUIScorePrefab": "templates/ui/ScoreBar", "GUITeamPrefab": "templates/ui/TeamBar"}],
+         "children": [
+           {"name": "Board", "components": [
+              {"type": "RectTransform", "anchorMin": [0.5, 0], "anchorMax": [0.5, 0], "pivot": [0.5, 0],
+               "anchoredPosition": [0, 90], "sizeDelta": [640, 0]}],
+            "children": [
+              {"name": "Title", "components": [
+                 {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 0], "pivot": [0, 0], "sizeDelta": [0, 48]},
+                 {"type": "Image", "color": "#1b1f24e0", "raycastTarget": false}],
+               "children": [
+                 {"name": "Label", "components": [
+                    {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+                    {"type": "Text", "text": "Scoreboard", "fontSize": 30, "alignment": 4, "color": "#ffffff", "raycastTarget": false}]}]},
+              {"name": "Columns", "components": [
+                 {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 0], "pivot": [0, 0],
+                  "anchoredPosition": [0, 48], "sizeDelta": [0, 30]},
+                 {"type": "Image", "color": "#2b3038e0", "raycastTarget": false}],
+               "children": [
+                 {"name": "Name", "components": [
+                    {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0.6, 1], "anchoredPosition": [8, 0], "sizeDelta": [-16, 0]},
+                    {"type": "Text", "text": "Player", "fontSize": 20, "alignment": 3, "color": "#c8c8c8", "raycastTarget": false}]},
+                 {"name": "Kills", "components": [
+                    {"type": "RectTransform", "anchorMin": [0.6, 0], "anchorMax": [0.8, 1], "sizeDelta": [0, 0]},
+                    {"type": "Text", "text": "Kills", "fontSize": 20, "alignment": 4, "color": "#c8c8c8", "raycastTarget": false}]},
+                 {"name": "Deads", "components": [
+                    {"type": "RectTransform", "anchorMin": [0.8, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+                    {"type": "Text", "text": "Deaths", "fontSize": 20, "alignment": 4, "color": "#c8c8c8", "raycastTarget": false}]}]},
+              // The rows: a team's name before its players, each row below the last.
+              {"name": "List", "components": [
+                 {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 0], "pivot": [0, 0],
+                  "anchoredPosition": [0, 78], "sizeDelta": [0, 0]}]}]}]}"""
+
+
+HUD = '{"name": "HUD", "components": [{"type": "CharacterHUDCanvas"}]},'
+CANVAS = CANVAS.replace(HUD, HUD[:-2] + ', "children": [' + scoreboard() + "]}," + feedback_widgets(), 1)
 text = text.replace('"MANAGERS"', MANAGERS).replace('"SPECTRE"', SPECTRE).replace('"CANVAS"', CANVAS)
 header = ("// The first level: a small town in a valley, with a water tower to climb and a lift.\n"
           "// Written by scripts/make-zombieland.py; change the layout there. Hosting loads it on\n"

@@ -175,7 +175,7 @@ const std::vector<Program>& Programs() {
   static const std::vector<Program> programs = {
       {kGame,
        {"--headless", "--frames", "--data", "--assets", "--width", "--height", "--fullscreen", "--stats", "--tour",
-        "--armed", "--host", "--join"}},
+        "--armed", "--meet", "--name", "--host", "--join"}},
       {support::kServerProgram,
        {"--level", "--port", "--max-players", "--name", "--matchmaker", "--data", "--assets", "--tick-rate",
         "--send-rate", "--stats-every"}},

@@ -49,6 +49,7 @@
 #include "apps/common/CommandLine.h"
 #include "apps/common/DataFolder.h"
 #include "apps/common/HeadlessDevice.h"
+#include "apps/common/LookToward.h"
 #include "apps/vantor-bot/IdleConnections.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
@@ -164,28 +165,19 @@ class Pilot {
     const engine::Vec3 body = self.gameObject().transform().position();
     const engine::Vec3 eye = fps->FPSCamera ? fps->FPSCamera->transform().position() : body + engine::Vec3(0, 1.6f, 0);
     const engine::Vec3 aim = foe->gameObject().transform().position() + (eye - body) - engine::Vec3(0, 0.3f, 0);
-    const engine::Vec3 to = aim - eye;
-    const float flat = glm::length(engine::Vec2(to.x, to.z));
-    engine::Vec3 forward = self.gameObject().transform().rotation() * engine::Vec3(0, 0, 1);
-    forward.y = 0;
-    if (flat < 1e-3f || glm::length(forward) < 1e-3f) {
+    const apps::Look look = apps::LookToward(self, *fps, eye, aim);
+    if (!look.valid) {
       Still();
       return;
     }
-    forward = glm::normalize(forward);
-    const engine::Vec3 want = engine::Vec3(to.x, 0, to.z) / flat;
-    const float yawError = glm::degrees(std::atan2(glm::cross(forward, want).y, glm::dot(forward, want)));
-    const float pitchError = glm::degrees(std::atan2(to.y, flat)) - fps->rotationPitch();
-    auto stick = [](float error, float degreesPerUnit) {
-      return std::clamp(0.3f * error / std::max(degreesPerUnit, 1e-3f), -1.f, 1.f);
-    };
-    input_.SetAxis("Mouse X", stick(yawError, fps->sensitivityX * fps->sensitivityXMult));
-    input_.SetAxis("Mouse Y", stick(pitchError, fps->sensitivityY * fps->sensitivityYMult));
+    const float yawError = look.yawError, pitchError = look.pitchError;
+    input_.SetAxis("Mouse X", look.mouseX);
+    input_.SetAxis("Mouse Y", look.mouseY);
     input_.SetAxis("Horizontal", 0);
 
     auto* weapon = dynamic_cast<game::FPSWeaponEquipment*>(self.HeldItem());
     const float reach = weapon ? weapon->Distance : 2.f;
-    const float distance = glm::length(to);
+    const float distance = look.distance;
     input_.SetAxis("Vertical", distance > 0.7f * reach && std::abs(yawError) < 45.f ? 1.f : 0.f);
     if (weapon && !weapon->InfinityAmmo && weapon->Ammo < 1 && !weapon->reloading && weapon->AmmoHave > 0)
       input_.PressKey(engine::KeyCode::R);

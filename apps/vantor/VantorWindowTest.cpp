@@ -9,12 +9,15 @@
 #include <fstream>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/render/Texture.h"
+#include "tests/support/AppProcesses.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Devices.h"
+#include "tests/support/NetFixture.h"
 #include "tests/support/Xvfb.h"
 
 namespace {
@@ -70,6 +73,29 @@ class ScopedEnvironment {
   std::optional<std::string> old_;
 };
 
+// A private 1280 x 720 X server for the game's window, its display exported to the processes
+// started while it lives. Under the sanitizers the game's own leaks are caught by the headless
+// runs; a windowed process also ends holding what D-Bus and Mesa keep for the life of a
+// process, so leak checking is off for them.
+class PrivateDisplay {
+ public:
+  PrivateDisplay() {
+    if (support::Xvfb::Find().empty()) {
+      error = "Xvfb is missing: scripts/setup installs it";
+      return;
+    }
+    xvfb_ = support::Xvfb::Start(1280, 720, error);
+    if (xvfb_) xvfb_->ExportDisplay();
+  }
+  bool ready() const { return xvfb_ != nullptr; }
+  std::string error;
+
+ private:
+  std::unique_ptr<support::Xvfb> xvfb_;
+  ScopedEnvironment leaks_{"ASAN_OPTIONS", (std::string(std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "") +
+                                            ":detect_leaks=0").c_str()};
+};
+
 Picture Load(const std::filesystem::path& file) {
   std::string error;
   Picture picture{engine::Texture::FromFile(file, error)};
@@ -78,15 +104,8 @@ Picture Load(const std::filesystem::path& file) {
 }
 
 TEST(VantorWindow, MenuPlayAndAWalkInZombieland) {
-  ASSERT_FALSE(support::Xvfb::Find().empty()) << "Xvfb is missing: scripts/setup installs it";
-  std::string error;
-  auto xvfb = support::Xvfb::Start(1280, 720, error);
-  ASSERT_TRUE(xvfb) << error;
-  xvfb->ExportDisplay();
-  // Under the sanitizers the game's own leaks are caught by the headless runs; a windowed
-  // process also ends holding what D-Bus and Mesa keep for the life of a process.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  ScopedEnvironment leaks("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str());
+  PrivateDisplay display;
+  ASSERT_TRUE(display.ready()) << display.error;
 
   support::TempFolder data("vantor-window-data"), shots("vantor-window-shots");
   support::ChildProcess game({VANTOR_BINARY, "--data", data.path().string(), "--tour", shots.path().string()});
@@ -144,13 +163,8 @@ bool Skin(engine::Color c) { return c.r > 0.8f && c.g > 0.65f && c.b > 0.45f && 
 // into the centre (both absent from the bare hands photographed just before), and the target
 // loses hit points. vantor's own --tour --armed does the laying, equipping, firing and photographing.
 TEST(VantorWindow, PistolPickedUpHeldAndFiredHurtsTheTarget) {
-  ASSERT_FALSE(support::Xvfb::Find().empty()) << "Xvfb is missing: scripts/setup installs it";
-  std::string error;
-  auto xvfb = support::Xvfb::Start(1280, 720, error);
-  ASSERT_TRUE(xvfb) << error;
-  xvfb->ExportDisplay();
-  const char* asan = std::getenv("ASAN_OPTIONS");  // what D-Bus and Mesa keep is not the game's
-  ScopedEnvironment leaks("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str());
+  PrivateDisplay display;
+  ASSERT_TRUE(display.ready()) << display.error;
 
   support::TempFolder data("vantor-armed-data"), shots("vantor-armed-shots");
   support::ChildProcess game(
@@ -181,6 +195,123 @@ TEST(VantorWindow, PistolPickedUpHeldAndFiredHurtsTheTarget) {
   EXPECT_LT(Count(hands, x0, y0, x1, y1, Steel), 20) << "the bare hands hold no pistol";
   EXPECT_GE(Count(armed, x0, y0, x1, y1, Steel), 400) << "no pistol in the lower right";
   EXPECT_GE(Count(armed, x0, y0, x1, y1, Skin), 300) << "no hands on the pistol";
+}
+
+
+// A rectangle of the screen as tour.json writes it, [x, y, width, height] in pixels.
+struct Box {
+  float x = 0, y = 0, w = 0, h = 0;
+  static Box From(const nlohmann::json& j) {
+    if (!j.is_array() || j.size() != 4) return {};
+    return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j[3].get<float>()};
+  }
+  Box Moved(float dx, float dy) const { return {x + dx, y + dy, w, h}; }
+  bool Meets(const Box& o) const { return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h; }
+};
+
+// Pixels of a box for which `pick` holds, every pixel.
+template <typename Pick>
+int CountIn(const Picture& picture, const Box& box, Pick pick) {
+  int n = 0;
+  for (int y = std::max(0, int(box.y)); y < std::min(picture.pixels->height(), int(box.y + box.h)); ++y)
+    for (int x = std::max(0, int(box.x)); x < std::min(picture.pixels->width(), int(box.x + box.w)); ++x)
+      n += pick(picture.At(x, y));
+  return n;
+}
+
+// Text drawn light on the dark rows and strips, and the light names over the figures.
+bool Light(engine::Color c) { return std::min({c.r, c.g, c.b}) > 0.8f; }
+// The blue of the first preset's jacket, in the light and in its shade; the sky is paler.
+bool Jacket(engine::Color c) { return c.b > 0.25f && c.b > c.r + 0.2f && c.b > c.g + 0.15f; }
+// The kill type's orange on a kill line.
+bool Orange(engine::Color c) { return c.r > 0.8f && c.g > 0.4f && c.g < 0.75f && c.b < 0.35f; }
+
+// Two devices: vantor hosts in a window and a bot joins it and walks up to the host's player.
+// vantor's own --tour --meet turns the view onto it and photographs it walking up with its name
+// over it, kills it (a hit credited to the host's player, as the host's shot would land),
+// opens the scoreboard page as the HUD's scoreboard key does, photographs it, shuts it and
+// photographs the kill line. Each picture is checked where tour.json says the thing stands.
+TEST(VantorWindow, AVisitorWalksUpUnderItsNameAndItsDeathShowsOnTheScoreboardAndTheKillFeed) {
+  PrivateDisplay display;
+  ASSERT_TRUE(display.ready()) << display.error;
+
+  support::TempFolder data("vantor-meet-data"), shots("vantor-meet-shots");
+  const std::string port = std::to_string(support::FreeUdpPort());
+  support::ChildProcess host({VANTOR_BINARY, "--data", (data.path() / "host").string(), "--tour", shots.path().string(),
+                              "--meet", "--host", port, "--name", "Ana"});
+  ASSERT_TRUE(host.started());
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  support::ChildProcess bot({support::kBotProgram, "--connect", "127.0.0.1:" + port, "--name", "Rook", "--fight",
+                             "--seconds", "50", "--data", (data.path() / "bot").string()});
+  ASSERT_TRUE(bot.started());
+  ASSERT_EQ(host.Wait(std::chrono::seconds(50)), 0) << host.Stderr() << "\n--- bot:\n" << bot.Stderr();
+  bot.Stop();
+
+  std::ifstream in(shots.path() / "tour.json");
+  nlohmann::json tour = nlohmann::json::parse(in, nullptr, false);
+  ASSERT_FALSE(tour.is_discarded()) << host.Stdout();
+  ASSERT_TRUE(tour["visitor"].is_object() && tour["scoreboard"].is_array() && tour["killfeed"].is_object())
+      << tour.dump();
+
+  // (a) The visitor mid-stride, its name over it.
+  const nlohmann::json& visitor = tour["visitor"];
+  EXPECT_EQ(visitor["name"], "Rook");
+  EXPECT_GE(visitor["legSwing"].get<float>(), 10.f) << "its legs apart: " << visitor.dump();
+  Picture met = Load(shots.path() / "visitor.png");
+  ASSERT_TRUE(met.pixels);
+  const Box figure = Box::From(visitor["figure"]), tag = Box::From(visitor["tag"]);
+  ASSERT_GT(figure.w * figure.h, 0) << visitor.dump();
+  const int jacket = CountIn(met, figure, Jacket);
+  EXPECT_GE(jacket, 100) << "no figure in its jacket where it stands: " << visitor.dump();
+  for (float side : {-2.f, 2.f})
+    EXPECT_LT(CountIn(met, figure.Moved(side * figure.w, 0), Jacket), jacket / 5) << "the blue is not the figure's";
+  EXPECT_LE(tag.y + tag.h, figure.y + 0.1f * figure.h) << "the name stands over the head";
+  EXPECT_GT(tag.x + tag.w, figure.x);
+  EXPECT_LT(tag.x, figure.x + figure.w);
+  const Box around{tag.x - 2, tag.y - 2, tag.w + 4, tag.h + 4};
+  EXPECT_GE(CountIn(met, around, Light), 8) << "no name drawn over the figure: " << visitor.dump();
+  EXPECT_LT(CountIn(met, around.Moved(0, -3 * around.h), Light), 3) << "the light is the sky's, not the name's";
+
+  // (b) The scoreboard: a row each, the host's player with the kill, the visitor with the death.
+  const nlohmann::json& rows = tour["scoreboard"];
+  ASSERT_EQ(rows.size(), 2u) << rows.dump();
+  struct Row {
+    const char* name;
+    const char* kills;
+    const char* deaths;
+  } const expected[] = {{"Ana", "1", "0"}, {"Rook", "0", "1"}};
+  Picture board = Load(shots.path() / "scoreboard.png");
+  ASSERT_TRUE(board.pixels);
+  std::vector<Box> cells;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    SCOPED_TRACE("row " + std::to_string(r));
+    const std::pair<const char*, const char*> want[] = {
+        {"name", expected[r].name}, {"kills", expected[r].kills}, {"deaths", expected[r].deaths}};
+    const Box row = Box::From(rows[r]["row"]);
+    EXPECT_LT(CountIn(board, row, Light), row.w * row.h / 4) << "the row's dark strip";
+    for (const auto& [key, text] : want) {
+      EXPECT_EQ(rows[r][key]["text"], text) << key;
+      const Box cell = Box::From(rows[r][key]["rect"]);
+      EXPECT_GE(CountIn(board, cell, Light), 8) << key << " " << text << " is not drawn";
+      EXPECT_GE(cell.x, row.x);
+      EXPECT_LE(cell.x + cell.w, row.x + row.w) << key << " outside its row";
+      cells.push_back(cell);
+    }
+  }
+  for (size_t a = 0; a < cells.size(); ++a)
+    for (size_t b = a + 1; b < cells.size(); ++b) EXPECT_FALSE(cells[a].Meets(cells[b])) << "cells " << a << ", " << b;
+
+  // (c) The kill line at the top right: the names in white, the kill in orange, not there before.
+  const nlohmann::json& line = tour["killfeed"];
+  EXPECT_EQ(line["text"], "Ana Kill Rook");
+  Picture feed = Load(shots.path() / "killfeed.png");
+  ASSERT_TRUE(feed.pixels);
+  const Box text = Box::From(line["textBounds"]);
+  EXPECT_GE(CountIn(feed, text, Orange), 10) << "no orange kill on the line: " << line.dump();
+  EXPECT_GE(CountIn(feed, text, Light), 20) << "no names on the line: " << line.dump();
+  EXPECT_EQ(CountIn(met, text, Orange), 0) << "the line was there before the kill";
+  EXPECT_GT(text.x + text.w, 0.8f * feed.pixels->width()) << "the line stands at the right";
+  EXPECT_LT(text.y, 0.1f * feed.pixels->height()) << "and at the top";
 }
 
 }  // namespace

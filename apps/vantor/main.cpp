@@ -1,8 +1,8 @@
 // vantor: the game. Boots the "boot" scene, which loads the main menu, and plays in a window.
 //
 //   vantor [--headless] [--frames N] [--data DIR] [--assets DIR]
-//          [--width W] [--height H] [--fullscreen] [--stats] [--tour DIR [--armed]]
-//          [--host PORT | --join HOST:PORT]
+//          [--width W] [--height H] [--fullscreen] [--stats] [--tour DIR [--armed | --meet]]
+//          [--host PORT | --join HOST:PORT] [--name NAME]
 //
 // --headless runs on the null backends on a virtual 60 Hz clock (paced to the wall clock when
 // it hosts or joins); --frames stops after N frames. `vantor --help` lists every flag (the table
@@ -20,9 +20,16 @@
 // picks them up, equips the pistol from the inventory, waits for it to load, photographs it
 // (armed.png), pulls the trigger until the target's hit points fall and writes DIR/tour.json with
 // the target's hit points before and after.
+// With --meet (and --host) it waits in the hosted level for another player: it turns the view
+// onto the visitor and photographs it walking up with its name over it (visitor.png), then, on
+// the host, lands a killing hit on it as the host's player, opens the scoreboard page and
+// photographs it (scoreboard.png), shuts it and photographs the kill feed's line (killfeed.png).
+// DIR/tour.json then says where on screen the figure, its name, the scoreboard's rows and the
+// kill line were, and what they read.
 //
 // --host PORT hosts zombieland for others on this network (as the menu's LAN game does), and
-// --join HOST:PORT joins such a game, without going through the menu.
+// --join HOST:PORT joins such a game, without going through the menu. --name NAME is the
+// player's name, kept in the device's settings as the menu keeps it.
 //
 // Keys beyond the game's own: F11 fullscreen, F3 the frame-time and draw-call counter.
 #include <chrono>
@@ -41,6 +48,7 @@
 
 #include "apps/common/CommandLine.h"
 #include "apps/common/DataFolder.h"
+#include "apps/common/LookToward.h"
 #include "engine/audio/OpenAlAudio.h"
 #include "engine/content/Assets.h"
 #include "engine/core/World.h"
@@ -49,17 +57,30 @@
 #include "engine/input/Input.h"
 #include "engine/input/SdlInput.h"
 #include "engine/net/NetworkSystem.h"
+#include "engine/gui/canvas/RectTransform.h"
+#include "engine/gui/canvas/Text.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Window.h"
+#include "engine/settings/SettingsStore.h"
+#include "engine/gui/RichText.h"
 #include "game/characters/CharacterSystem.h"
 #include "game/combat/Crosshair.h"
 #include "game/combat/DamageManager.h"
+#include "game/control/CharacterMotor.h"
+#include "game/control/FPSController.h"
+#include "game/hud/GUIKillBadge.h"
+#include "game/hud/GUIKillBadgeManager.h"
+#include "game/hud/GUIScoreBarLoader.h"
+#include "game/hud/PlayerNameTags.h"
 #include "game/core/Vantor.h"
 #include "game/items/CharacterInventory.h"
 #include "game/items/ItemData.h"
 #include "game/items/ItemManager.h"
 #include "game/net/GameManager.h"
 #include "game/net/GameNetwork.h"
+#include "game/net/NetworkSyncObject.h"
+#include "game/net/PlayersManager.h"
 #include "game/players/PlayerManager.h"
 #include "game/weapons/FPSWeaponEquipment.h"
 
@@ -77,6 +98,8 @@ struct Options {
   int width = 1280, height = 720;
   bool fullscreen = false, stats = false;
   bool armed = false;  // --armed: the tour shoots at a target instead of walking
+  bool meet = false;   // --meet: the tour meets another player in the hosted game
+  std::string name;    // --name
 };
 
 // The flags, read before any window or world is made. Nothing when the game should go on,
@@ -99,6 +122,11 @@ std::optional<int> Parse(int argc, char** argv, Options& options) {
            "play the first minute by itself in the window, leave screenshots and tour.json in DIR, exit");
   cli.Switch("--armed", options.armed,
              "with --tour: pick up a pistol, fire at a target set up in front, report its hit points");
+  cli.Switch("--meet", options.meet,
+             "with --tour and --host: photograph the first player who comes, kill it, photograph the scoreboard "
+             "and the kill feed");
+  cli.Text("--name", "NAME", options.name, "the player's name, kept in the device's settings")
+      .Default("the name the device's settings keep");
   cli.Port("--host", options.hostPort, 1, "host zombieland for others on the network on this UDP port")
       .Default("none");
   cli.Address("--join", options.join, "join a game hosted at HOST:PORT");
@@ -109,6 +137,9 @@ std::optional<int> Parse(int argc, char** argv, Options& options) {
   if (cli.Given("--host") && cli.Given("--join")) return cli.Refuse("--host and --join cannot be used together");
   if (options.armed && !cli.Given("--tour")) return cli.Refuse("--armed is a way to play the --tour: give --tour DIR");
   if (options.headless && cli.Given("--tour")) return cli.Refuse("--tour needs the window: it cannot be used with --headless");
+  if (options.meet && (!cli.Given("--tour") || !cli.Given("--host")))
+    return cli.Refuse("--meet is a way to play the --tour in a hosted game: give --tour DIR and --host PORT");
+  if (options.meet && options.armed) return cli.Refuse("--meet and --armed cannot be used together");
   return std::nullopt;
 }
 
@@ -178,12 +209,24 @@ game::FPSWeaponEquipment* LocalWeapon(engine::World& world) {
   return character ? dynamic_cast<game::FPSWeaponEquipment*>(character->HeldItem()) : nullptr;
 }
 
+// A rectangle on the screen as tour.json writes it: [x, y, width, height] in pixels from the
+// top-left corner.
+nlohmann::json RectJson(const engine::Rect& r) { return {r.x, r.y, r.width, r.height}; }
+
+engine::Rect ScreenRect(const engine::GameObject& o) {
+  const auto* rect = o.GetComponent<engine::ui::RectTransform>();
+  return rect ? rect->screenRect() : engine::Rect{};
+}
+
 // The scripted first minute behind --tour: a small state machine advanced once per frame.
 // Walking: Menu, Pressing, Loading, Settling, Measuring, Walking, Stopping. Armed (--armed): the
-// same up to Settling, then BareHands, PickingUp, Loading the gun, Aiming, Firing.
+// same up to Settling, then BareHands, PickingUp, Loading the gun, Aiming, Firing. Meeting
+// (--meet, in a game hosted from the command line): Loading, Settling, Waiting, Killing, Board,
+// Feed.
 class Tour {
  public:
-  Tour(std::filesystem::path folder, bool armed) : folder_(std::move(folder)), armed_(armed) {}
+  Tour(std::filesystem::path folder, bool armed, bool meet)
+      : folder_(std::move(folder)), armed_(armed), meet_(meet), state_(meet ? State::Loading : State::Menu) {}
 
   // Called after the world stepped and the frame was drawn, before it is shown. Answers false
   // when the tour is over (see failed()).
@@ -222,7 +265,7 @@ class Tour {
           if (!Shoot(window, "level.png")) return false;
           before_ = Position(world);
           if (armed_) return Arm(world);
-          Next(State::Measuring);
+          Next(meet_ ? State::Waiting : State::Measuring);
         }
         break;
       case State::BareHands:
@@ -287,6 +330,17 @@ class Tour {
         }
         break;
       }
+      case State::Waiting:
+        return Meet(world, window);
+      case State::Killing:
+        return OpenTheBoardAfterTheKill(world);
+      case State::Board:
+        // The rows are made as the page opens and fill their texts in their first frame.
+        if (stateTime_ > 0.5f) return PhotographTheBoard(world, window);
+        break;
+      case State::Feed:
+        if (stateTime_ > 0.3f) return PhotographTheFeed(world, window);
+        break;
       case State::Measuring:
         drawCalls_ += drawCalls;
         ++measuredFrames_;
@@ -317,7 +371,8 @@ class Tour {
 
  private:
   enum class State { Menu, Pressing, Loading, Settling, Measuring, Walking, Stopping,
-                     BareHands, PickingUp, LoadingGun, Aiming, Firing };
+                     BareHands, PickingUp, LoadingGun, Aiming, Firing,
+                     Waiting, Killing, Board, Feed };
 
   void Next(State state) {
     state_ = state;
@@ -396,6 +451,143 @@ class Tour {
     return true;
   }
 
+  // The living character of another player, the nearest, if one has come.
+  static game::CharacterSystem* Visitor(engine::World& world, const game::CharacterSystem& self) {
+    game::CharacterSystem* nearest = nullptr;
+    float best = 1e30f;
+    for (game::CharacterSystem* c : world.FindObjectsOfType<game::CharacterSystem>()) {
+      if (c == &self || c->ID.get().empty() || !c->IsAlive || c->UserName.get().empty()) continue;
+      float d = glm::length(c->gameObject().transform().position() - self.gameObject().transform().position());
+      if (d < best) best = d, nearest = c;
+    }
+    return nearest;
+  }
+
+  // Keeps the view on the visitor; once it walks up within seven units, mid-stride in the middle
+  // of the view with its name over it, photographs it and lands the killing hit.
+  bool Meet(engine::World& world, engine::Window& window) {
+    engine::ScriptedInput& input = engine::InputSystem::Of(world).scripted();
+    game::CharacterSystem* self = LocalCharacter(world);
+    auto* fps = self ? self->gameObject().GetComponent<game::FPSController>() : nullptr;
+    if (!fps || !fps->FPSCamera) return Fail("no first-person character to meet anyone with");
+    game::CharacterSystem* visitor = Visitor(world, *self);
+    if (stateTime_ > 45.f)
+      return Fail(visitor ? "the visitor never walked up into the middle of the view" : "nobody came to the game");
+    if (!visitor) return true;
+    engine::Transform& body = self->gameObject().transform();
+    const engine::Vec3 there = visitor->gameObject().transform().position();
+    engine::Vec3 apart = body.position() - there;
+    apart.y = 0;
+    if (!steppedAside_ && glm::length(apart) < 4.f) {
+      // Both came to one marker: step back so that it has a way to walk up.
+      steppedAside_ = true;
+      apart = glm::length(apart) > 0.1f ? glm::normalize(apart) : engine::Vec3(1, 0, 0);
+      body.SetPosition(body.position() + apart * 10.f + engine::Vec3(0, 0.5f, 0));
+      return true;
+    }
+    const engine::Vec3 eye = fps->FPSCamera->transform().position();
+    const apps::Look look = apps::LookToward(*self, *fps, eye, there + engine::Vec3(0, 1.2f, 0));
+    input.SetAxis("Mouse X", look.mouseX);
+    input.SetAxis("Mouse Y", look.mouseY);
+    engine::Camera* camera = engine::Camera::main();
+    auto* tags = world.FindObjectOfType<game::PlayerNameTags>();
+    if (!look.valid || !camera || !tags) return true;
+    const std::string name = visitor->UserName.get();
+    const engine::PaintCommand* tag = nullptr;
+    for (const engine::PaintCommand& c : engine::GuiSystem::Of(world).painter().commands())
+      if (c.kind == engine::PaintCommand::Kind::Text && c.plainText == name) tag = &c;
+    engine::Vec3 moving = visitor->Motor ? visitor->Motor->OjectVelocity : engine::Vec3(0);
+    moving.y = 0;
+    engine::GameObject* leg = visitor->gameObject().Find("Body/LegL");
+    const float swing = leg ? glm::degrees(glm::angle(leg->transform().localRotation())) : 0.f;
+    const bool inView = look.distance > 3.f && look.distance < 7.f && std::abs(look.yawError) < 3.f &&
+                        std::abs(look.pitchError) < 6.f;
+    if (!inView || !tag || !tags->TagRect(*visitor, *camera) || glm::length(moving) < 1.f || swing < 10.f) return true;
+
+    // The figure's outline on screen: from its feet to the top of its head, a shoulder's width
+    // to either side.
+    const engine::Vec3 feet = camera->WorldToScreenPoint(there);
+    const engine::Vec3 top = camera->WorldToScreenPoint(there + engine::Vec3(0, 1.8f, 0));
+    const engine::Vec3 side = camera->WorldToScreenPoint(there + camera->transform().right() * 0.35f);
+    const float half = std::abs(side.x - feet.x);
+    visitorReport_ = {{"name", name},
+                      {"distance", look.distance},
+                      {"speed", glm::length(moving)},
+                      {"legSwing", swing},
+                      {"figure", RectJson(engine::Rect{feet.x - half, top.y, 2 * half, feet.y - top.y})},
+                      {"tag", RectJson(tag->bounds)}};
+    if (!Shoot(window, "visitor.png")) return false;
+    input.SetAxis("Mouse X", 0);
+    input.SetAxis("Mouse Y", 0);
+    // The hit the host's own shot would land, applied where the server applies every hit: the
+    // visitor dies, the host's player its killer.
+    victim_ = visitor;
+    visitor->ApplyDamage(10000, fps->FPSCamera->transform().forward(), self->ID.get(), "");
+    Next(State::Killing);
+    return true;
+  }
+
+  // The host's page named "Scoreboard" under the HUD, shut or open.
+  static engine::GameObject* ScoreboardPage(engine::World& world) {
+    for (engine::GameObject* o : world.AllObjects())
+      if (o->name() == "Scoreboard" && o->parent() && o->parent()->name() == "HUD") return o;
+    return nullptr;
+  }
+
+  // Once every peer's roster counts the death and the kill line is up, opens the scoreboard.
+  bool OpenTheBoardAfterTheKill(engine::World& world) {
+    game::NetworkSyncObject* shared = game::Vantor::NetworkObject();
+    game::PlayersManager* roster = shared ? shared->playersManager.get() : nullptr;
+    auto* feed = world.FindObjectOfType<game::GUIKillBadgeManager>();
+    const bool counted = roster && victim_ && roster->GetPlayerData(victim_->ID.get()).Dead > 0;
+    if (!counted || !feed || feed->badgeList.empty()) {
+      if (stateTime_ > 5.f) return Fail("the kill was not counted or showed no kill line");
+      return true;
+    }
+    engine::GameObject* page = ScoreboardPage(world);
+    if (!page) return Fail("the HUD has no page named \"Scoreboard\"");
+    // Opened directly, as the HUD's scoreboard key (Tab) opens it.
+    page->SetActive(true);
+    Next(State::Board);
+    return true;
+  }
+
+  bool PhotographTheBoard(engine::World& world, engine::Window& window) {
+    engine::GameObject* page = ScoreboardPage(world);
+    if (!page) return Fail("the scoreboard page is gone");
+    nlohmann::json rows = nlohmann::json::array();
+    for (game::GUIScoreBar* row : page->GetComponentsInChildren<game::GUIScoreBar>()) {
+      nlohmann::json cells = {{"row", RectJson(ScreenRect(row->gameObject()))}};
+      const std::pair<const char*, engine::ui::Text*> texts[] = {
+          {"name", row->Name.get()}, {"kills", row->Kills.get()}, {"deaths", row->Deads.get()}};
+      for (const auto& [key, text] : texts) {
+        if (!text) return Fail("a scoreboard row without its texts");
+        cells[key] = {{"text", text->text}, {"rect", RectJson(ScreenRect(text->gameObject()))}};
+      }
+      rows.push_back(cells);
+    }
+    scoreboardReport_ = rows;
+    if (!Shoot(window, "scoreboard.png")) return false;
+    page->SetActive(false);
+    Next(State::Feed);
+    return true;
+  }
+
+  bool PhotographTheFeed(engine::World& world, engine::Window& window) {
+    auto* feed = world.FindObjectOfType<game::GUIKillBadgeManager>();
+    if (!feed || feed->badgeList.empty() || !feed->badgeList.front() || !feed->badgeList.front()->KillText)
+      return Fail("the kill line went before it was photographed");
+    const game::GUIKillBadge& line = *feed->badgeList.front();
+    engine::Rect text = ScreenRect(line.KillText->gameObject());
+    for (const engine::PaintCommand& c : engine::GuiSystem::Of(world).painter().commands())
+      if (c.kind == engine::PaintCommand::Kind::Text && c.text == line.KillText->text) text = c.bounds;
+    killFeedReport_ = {{"text", engine::StripRichText(line.KillText->text)},
+                       {"line", RectJson(ScreenRect(line.gameObject()))},
+                       {"textBounds", RectJson(text)}};
+    if (!Shoot(window, "killfeed.png")) return false;
+    return Finish(world, window);
+  }
+
   game::ItemCollectorPtr PistolRecord(const game::CharacterInventory& inventory) const {
     for (const game::ItemCollectorPtr& record : inventory.Items)
       if (record && record->Item && record->Index == pistolIndex_ && record->Num > 0) return record;
@@ -425,6 +617,11 @@ class Tour {
       report["pulls"] = pulls_;
       report["hitMarker"] = hitMarker_;
     }
+    if (meet_) {
+      report["visitor"] = visitorReport_;
+      report["scoreboard"] = scoreboardReport_;
+      report["killfeed"] = killFeedReport_;
+    }
     std::ofstream out(folder_ / "tour.json");
     out << report.dump(2) << "\n";
     if (!out) return Fail("cannot write " + (folder_ / "tour.json").string());
@@ -433,8 +630,8 @@ class Tour {
   }
 
   std::filesystem::path folder_;
-  bool armed_ = false;
-  State state_ = State::Menu;
+  bool armed_ = false, meet_ = false;
+  State state_;
   float stateTime_ = 0;
   long frames_ = 0;
   bool failed_ = false;
@@ -447,6 +644,9 @@ class Tour {
   int pistolIndex_ = -1, ammoIndex_ = -1;
   int loaded_ = 0, pulls_ = 0, hpBefore_ = 0, hpAfter_ = 0;
   bool hitMarker_ = false;
+  bool steppedAside_ = false;
+  engine::Ref<game::CharacterSystem> victim_;
+  nlohmann::json visitorReport_, scoreboardReport_, killFeedReport_;
 };
 
 // Shuts the world down when it goes: declared after the window and the renderers, so the
@@ -486,7 +686,7 @@ int RunWindowed(engine::World& world, const Options& options) {
   if (!options.tour.empty()) {
     std::error_code ignored;  // a folder that cannot be made fails at the first screenshot
     std::filesystem::create_directories(options.tour, ignored);
-    tour.emplace(options.tour, options.armed);
+    tour.emplace(options.tour, options.armed, options.meet);
   }
 
   using Clock = std::chrono::steady_clock;
@@ -535,11 +735,20 @@ int main(int argc, char** argv) {
   worldOptions.assetsFolder = options.assets;
   engine::World world(worldOptions);
   if (!apps::DataFolderUsable(world, "vantor")) return apps::CommandLine::kFailedToStart;
+  if (!options.name.empty()) {
+    // The player's name lives in the device's settings, as the menu keeps it.
+    engine::World::Scope scope(world);
+    if (engine::SettingsStore* settings = world.settings()) settings->SetString("user_name", options.name);
+  }
   if (std::string error = world.LoadSceneNow("boot"); !error.empty()) return 1;
   // The boot scene moves on to the menu within its first frames.
   for (int i = 0; i < 30 && world.activeSceneName() != "mainmenu" && world.lastSceneError().empty(); ++i)
     world.Step(1.f / 60.f);
   if (!world.lastSceneError().empty()) return 1;
+  if (!options.name.empty()) {
+    engine::World::Scope scope(world);
+    if (game::GameManager* manager = game::Vantor::gameManager()) manager->UserName = options.name;
+  }
   if (!StartFromTheCommandLine(world, options)) return 1;
 
   std::signal(SIGINT, OnSignal);

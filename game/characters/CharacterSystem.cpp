@@ -185,7 +185,9 @@ void CharacterSystem::CmdUpdateTransform(Vec3 position, Quat rotation, Vec3 velo
     if (why) return;  // refused again within the interval: not logged again
     if (std::abs(glm::dot(rotation, rotation) - 1) > 1e-5f) rotation = glm::normalize(rotation);
     if (glm::length(position - takenPosition_) > kPoseJumpSlack) recordMoveUntil_ = -1;  // the one jump is spent
-    PoseTakenAt(position, now);
+    // Not a move by the server: a fall the earlier poses reported goes on being timed.
+    takenPosition_ = position;
+    takenTime_ = now;
     takenVelocity_ = velocity;
   }
   // Everyone but the one who sent it: the owner already stands there.

@@ -1,14 +1,23 @@
 // The canvas scoreboard: rows by team, the empty team without a header, each row below the last
-// by its own height, rebuilt when the list is enabled again.
+// by its own height, rebuilt when the list is enabled again; and zombieland's scoreboard page
+// on a client's screen.
 #include "game/hud/GUIScoreBarLoader.h"
 
 #include <gtest/gtest.h>
 
+#include "engine/core/Screen.h"
 #include "engine/core/World.h"
+#include "engine/gui/GuiRecorder.h"
 #include "engine/gui/canvas/RectTransform.h"
 #include "engine/gui/canvas/Text.h"
+#include "engine/net/NetworkIdentity.h"
+#include "game/characters/CharacterSystem.h"
+#include "game/core/Vantor.h"
+#include "game/net/NetworkSyncObject.h"
 #include "game/net/PlayersManager.h"
+#include "game/players/PlayerManager.h"
 #include "tests/support/Devices.h"
+#include "tests/support/GameFixture.h"
 
 namespace {
 
@@ -109,6 +118,83 @@ TEST_F(Scoreboard, IsBuiltAgainEachTimeItIsShown) {
   ShowBoard();
   EXPECT_EQ(Rows(), (std::vector<std::string>{"0 [PUPPY]", "40 Bo 1 0"}));
   EXPECT_EQ(world().Find("Canvas/List")->GetComponent<engine::ui::RectTransform>()->sizeDelta.y, 70);
+}
+
+// Zombieland's scoreboard page on a client's screen, after the host's player killed the client's:
+// a row each, its name, kills and deaths in their own columns, below the column headings and
+// clear of the other row.
+TEST(ZombielandScoreboard, ShowsEachPlayersNameKillsAndDeathsInRowsThatDoNotOverlap) {
+  support::GameDevices game(2);
+  game.manager(0)->UserName = "Ana";
+  game.manager(1)->UserName = "Bo";
+  game.StartGame(0, "zombieland", game::VantorGameType::HostLan);
+  ASSERT_TRUE(game.StepUntil([&] { return game.InGame(0); }, 600)) << game.Logs();
+  game.StartGame(1, "zombieland", game::VantorGameType::Connect);
+  auto mine = [&](int i) {
+    return game.On(i, [] {
+      game::PlayerManager* p = game::Vantor::playerManager();
+      return p ? p->PlayingCharacter.get() : nullptr;
+    });
+  };
+  auto roster = [&](int i) {
+    return game.On(i, []() -> game::PlayersManager* {
+      game::NetworkSyncObject* shared = game::Vantor::NetworkObject();
+      return shared ? shared->playersManager.get() : nullptr;
+    });
+  };
+  ASSERT_TRUE(game.StepUntil([&] { return mine(0) && mine(1) && roster(1) && roster(1)->PlayerList.size() == 2; }, 900))
+      << game.Logs();
+  // The host's player shoots the client's dead.
+  game::CharacterSystem* victim = game.net(0).FindLocalObject(mine(1)->netId())->gameObject().GetComponent<game::CharacterSystem>();
+  const std::string killer = mine(0)->ID.get();
+  game.On(0, [&] { victim->ApplyDamage(1000, {0, 0, 1}, killer, ""); });
+  ASSERT_TRUE(game.StepUntil([&] { return roster(1)->GetPlayerData(mine(1)->ID.get()).Dead == 1; }, 120)) << game.Logs();
+
+  // Opened directly, as the HUD's scoreboard key does.
+  engine::GameObject* page = game.On(1, [&]() -> engine::GameObject* {
+    for (engine::GameObject* o : game[1].AllObjects())
+      if (o->name() == "Scoreboard" && o->parent() && o->parent()->name() == "HUD") return o;
+    return nullptr;
+  });
+  ASSERT_NE(page, nullptr) << "zombieland's HUD has a page named Scoreboard";
+  EXPECT_FALSE(page->activeSelf()) << "shut until asked for";
+  game.On(1, [&] { page->SetActive(true); });
+  engine::GuiRecorder screen(game[1]);
+  screen.Step(2);
+
+  struct Shown {
+    std::string name, kills, deaths;
+  };
+  const Shown expected[] = {{"Ana", "1", "0"}, {"Bo", "0", "1"}};
+  std::vector<game::GUIScoreBar*> rows = game.On(1, [&] { return page->GetComponentsInChildren<game::GUIScoreBar>(); });
+  ASSERT_EQ(rows.size(), 2u) << screen.Dump();
+  const engine::Rect screenRect{0, 0, float(engine::Screen::width(game[1])), float(engine::Screen::height(game[1]))};
+  const engine::PaintCommand* heading = screen.FindText("Deaths");
+  ASSERT_NE(heading, nullptr) << screen.Dump();
+  std::vector<engine::Rect> drawn;  // every text of the rows as laid out on screen
+  for (size_t r = 0; r < rows.size(); ++r) {
+    SCOPED_TRACE("row " + std::to_string(r));
+    const Shown& want = expected[r];
+    engine::Rect row = game.On(1, [&] { return rows[r]->gameObject().GetComponent<engine::ui::RectTransform>()->screenRect(); });
+    EXPECT_GE(row.y, heading->rect.yMax()) << "below the column headings";
+    const std::pair<engine::ui::Text*, std::string> cells[] = {
+        {rows[r]->Name.get(), want.name}, {rows[r]->Kills.get(), want.kills}, {rows[r]->Deads.get(), want.deaths}};
+    for (const auto& [cell, text] : cells) {
+      ASSERT_NE(cell, nullptr);
+      engine::Rect at = game.On(1, [&] { return cell->gameObject().GetComponent<engine::ui::RectTransform>()->screenRect(); });
+      const engine::PaintCommand* shown = nullptr;
+      for (const engine::PaintCommand& c : screen.commands())
+        if (c.kind == engine::PaintCommand::Kind::Text && c.plainText == text && c.rect == at) shown = &c;
+      ASSERT_NE(shown, nullptr) << text << " is not drawn in its cell\n" << screen.Dump();
+      EXPECT_FALSE(shown->bounds.empty()) << text;
+      EXPECT_EQ(shown->bounds.Intersect(row), shown->bounds) << text << " inside its row";
+      EXPECT_EQ(shown->bounds.Intersect(screenRect), shown->bounds) << text << " on screen";
+      drawn.push_back(shown->bounds);
+    }
+  }
+  for (size_t a = 0; a < drawn.size(); ++a)
+    for (size_t b = a + 1; b < drawn.size(); ++b)
+      EXPECT_TRUE(drawn[a].Intersect(drawn[b]).empty()) << "texts " << a << " and " << b << " overlap";
 }
 
 }  // namespace
