@@ -281,17 +281,6 @@ SPECTRE = """{"name": "SpectreCamera", "position": [0, 12, -25], "rotation": [20
 CANVAS = """{"name": "Canvas", "components": [{"type": "Canvas", "scaleMode": 1, "referenceResolution": [1280, 720]}],
      "children": [
       {"name": "HUD", "components": [{"type": "CharacterHUDCanvas"}]},
-      // The kill feed: lines hang from the top-right corner, newest at the bottom.
-      {"name": "KillFeed", "components": [
-         {"type": "RectTransform", "anchorMin": [1, 0], "anchorMax": [1, 0], "anchoredPosition": [-16, 16], "sizeDelta": [0, 0]},
-         {"type": "GUIKillBadgeManager", "killBadge": "templates/ui/KillBadge", "LifeTime": 5}]},
-      // The zombie-kill combo: "X 2", "X 3", ... under the top of the screen while a chain lasts.
-      {"name": "ComboKills", "components": [{"type": "ComboKills", "TempoCombo": 5}]},
-      // Every other player's name over its figure.
-      {"name": "NameTags", "components": [{"type": "PlayerNameTags", "ShowDistance": 60}]},
-      {"name": "ComboTexto", "components": [
-         {"type": "RectTransform", "anchorMin": [0.5, 0], "anchorMax": [0.5, 0], "anchoredPosition": [0, 90], "sizeDelta": [300, 60]},
-         {"type": "Text", "text": "", "fontSize": 48, "alignment": 4, "color": "#ff9900", "raycastTarget": false}]},
       {"name": "Popup", "components": [{"type": "Popup"}]},
       // The respawn panel, shown while the local character is dead.
       {"name": "Loading", "active": false, "components": [
