@@ -21,6 +21,7 @@
 #include "apps/common/DataFolder.h"
 #include "apps/common/HeadlessDevice.h"
 #include "apps/common/TickStats.h"
+#include "apps/vantor-server/PlayerLimit.h"
 #include "apps/vantor-server/ServerFigures.h"
 #include "engine/content/Assets.h"
 #include "engine/core/Log.h"
@@ -31,11 +32,7 @@
 
 int main(int argc, char** argv) {
   std::string level = "zombieland", matchName, matchmaker, data, assets;
-  // By address the transport takes thousands of peers; what bounds a match is the tick, which
-  // sends every player's state to every player. 256 is as many as one server holds at 30 ticks.
-  constexpr int kMaxPlayers = 256;
-  // A match on the matchmaker holds at most 64, the server's own client among them.
-  constexpr int kMaxPlayersOnMatchmaker = 63;
+  using apps::kMaxPlayers, apps::kMaxPlayersOnMatchmaker;
   int port = 7777, maxPlayers = 8, tickRate = 30, sendRate = 30, statsEvery = 10, metricsPort = 0;
   std::string metricsAddress = "127.0.0.1";
   apps::CommandLine cli("vantor-server", "[flags]",
