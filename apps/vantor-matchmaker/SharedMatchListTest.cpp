@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/MatchmakerProcess.h"
 #include "tests/support/NetFixture.h"
+#include "tests/support/UdpSocket.h"
 
 namespace {
 
@@ -23,6 +25,7 @@ using support::ChildProcess;
 using support::HttpAnswer;
 using support::HostedMatch;
 using support::MatchmakerProcess;
+using support::UdpSocket;
 
 constexpr const char* kRedisServer = "/usr/bin/redis-server";
 constexpr const char* kRedisCli = "/usr/bin/redis-cli";
@@ -147,6 +150,22 @@ TEST_F(SharedMatchList, WhatOneProcessIsToldTheOtherKnows) {
   const std::string port = std::to_string(joined.body.at("port").get<int>());
   EXPECT_NE(redis_->Cli({"HVALS", "vantor:relay:" + std::to_string(match.id)}).find("127.0.0.1:" + port),
             std::string::npos);
+
+  // The host proves its token to b's relay too, and b's port carries its traffic to the client.
+  UdpSocket host, client;
+  std::optional<std::string> registered;
+  for (int attempt = 0; attempt < 3 && registered != "VRLY1 OK " + std::to_string(match.id); ++attempt) {
+    host.SendTo(b_->relayPort(), "VRLY1 HOST " + std::to_string(match.id) + " " + match.token);
+    if (auto answer = host.Receive(1000)) registered = answer->bytes;
+  }
+  EXPECT_EQ(registered, "VRLY1 OK " + std::to_string(match.id)) << b_->Logs();
+  client.SendTo(std::stoi(port), "VRLY1 CLIENT " + joined.body.at("clientToken").get<std::string>());
+  std::optional<std::string> relayed;
+  for (int attempt = 0; attempt < 3 && relayed != "to the client"; ++attempt) {
+    host.SendTo(std::stoi(port), "to the client");
+    if (auto answer = client.Receive(1000)) relayed = answer->bytes;
+  }
+  EXPECT_EQ(relayed, "to the client") << b_->Logs();
 
   // Redis holds neither the host token nor the password in the clear.
   const std::string stored = redis_->Cli({"HGETALL", "vantor:match:" + std::to_string(match.id)});
