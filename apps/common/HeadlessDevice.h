@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/core/World.h"
 
@@ -45,6 +46,31 @@ inline void RunAtFixedRate(engine::World& world, float rate, const std::function
     auto now = Clock::now();
     if (stepped) stepped(std::chrono::duration<double, std::milli>(now - begun).count());
     next += period;
+    if (next < now) next = now;
+    std::this_thread::sleep_until(next);
+  }
+}
+
+// Steps several devices in turn at `rate` frames a second of real time, each until its
+// `keepGoing(i)` (asked before each of its steps) answers false or it asks to quit, all until a
+// signal arrives; a frame that overruns is not made up for.
+inline void RunInTurn(const std::vector<engine::World*>& worlds, float rate,
+                      const std::function<bool(size_t)>& keepGoing) {
+  using Clock = std::chrono::steady_clock;
+  const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
+  std::vector<bool> going(worlds.size(), true);
+  auto next = Clock::now();
+  for (bool any = true; any && !gStopRequested;) {
+    any = false;
+    for (size_t i = 0; i < worlds.size(); ++i) {
+      if (!going[i]) continue;
+      going[i] = !worlds[i]->quitRequested() && keepGoing(i);
+      if (!going[i]) continue;
+      worlds[i]->Step(1.f / rate);
+      any = true;
+    }
+    next += period;
+    const auto now = Clock::now();
     if (next < now) next = now;
     std::this_thread::sleep_until(next);
   }

@@ -6,6 +6,7 @@
 //              [--wander | --pickup | --fight] [--data DIR] [--assets DIR] [--reconnect] [--save-every S]
 //              [--chat N] [--drop-flood N]
 //   vantor-bot --connect HOST:PORT --idle-connections N [--seconds S]
+//   vantor-bot ... --count N --data DIR
 //
 // `vantor-bot --help` lists the flags; a command line it refuses exits 2, a data folder it cannot
 // use exits 1.
@@ -36,13 +37,20 @@
 // IDs, teams, kills, deaths, names and the teams, each column "|"-separated). When its
 // character is first there it also says so on stderr: "vantor-bot: character after S s".
 //
-// Exit 0 when it was connected at the end.
+// --count N runs N bots in this one process, each its own device (World) with its folder in
+// DIR/bot1 .. DIR/botN of --data and, with --name NAME, named NAME1 .. NAMEN, all stepped in turn
+// on one thread; each prints its own JSON line, which also has "bot": its number, and says
+// "vantor-bot: bot I: character after S s".
+//
+// Exit 0 when it (with --count, every bot) was connected at the end.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -285,104 +293,62 @@ class FightTally {
   int counted_ = 0, shots_ = 0, kills_ = 0, deaths_ = 0;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// What the command line asks of every bot.
+struct Orders {
   apps::Endpoint connect;
+  bool byAddress = false;  // --connect, not --match
   std::string match, matchmaker, name, data, assets;
+  bool named = false;
   long seconds = 10;
-  bool wander = false, pickup = false, fight = false, reconnect = false;
-  double saveEvery = 0;
-  long chat = 0, dropFlood = 0, idleConnections = 0;
-  apps::CommandLine cli("vantor-bot", "(--connect HOST:PORT | --match NAME --matchmaker URL) [flags]",
-                        "A headless client for end-to-end and load tests: joins a game, plays for a while and\n"
-                        "prints one JSON line of what it saw.");
-  cli.Address("--connect", connect, "join the game hosted at HOST:PORT");
-  cli.Text("--match", "NAME", match, "join the match of this name (with --matchmaker)");
-  cli.Text("--matchmaker", "URL", matchmaker, "the matchmaker that lists --match");
-  cli.Text("--name", "NAME", name, "the player's name, kept in the device's settings")
-      .Default("the name the device's settings keep");
-  cli.Number("--seconds", "S", seconds, 1, 24 * 3600, "how long it plays");
-  cli.Switch("--wander", wander, "walk about through a player's controls, standing still for the last two seconds");
-  cli.Number("--chat", "N", chat, 0, 100000, "send N chat lines a second once it has a character (a load test)");
-  cli.Number("--drop-flood", "N", dropFlood, 0, 100000,
-             "drop N items a second at its feet once it has a character (a load test)");
-  cli.Number("--idle-connections", "N", idleConnections, 0, 4000,
-             "join no game: hold N connections that never say hello (a load test)");
-  cli.Switch("--pickup", pickup, "walk to the nearest item, pick it up and step back");
-  cli.Switch("--fight", fight, "turn to the nearest other player's character and fire the held weapon at it");
-  cli.Switch("--reconnect", reconnect, "join again a second after the game drops, for as long as it plays");
-  cli.Decimal("--save-every", "S", saveEvery, 0.05, 3600, "save its character every S seconds")
-      .Default("the level's interval");
-  cli.Text("--data", "DIR", data, "its own device folder: its user ID and settings, kept across runs")
-      .Default("$XDG_DATA_HOME/vantor, or ~/.local/share/vantor");
-  cli.Text("--assets", "DIR", assets, "the assets folder")
-      .Default("$VANTOR_ASSETS, or assets/ in the source tree it was built from");
-  cli.Epilogue(
-      "The JSON line has connected, connectionId, objects, sharedState, scene, character ({id, alive,\n"
-      "position} or null), others, inventory, travelled, reconnects, characterAfter, shots, kills,\n"
-      "deaths and roster (the game's roster text as it last saw it). Exit status: 0 when it was connected at the end, 1 when not (or its data folder cannot\n"
-      "be used), 2 for a command line it refuses.");
-  if (std::optional<int> exit = cli.Parse(argc, argv)) return *exit;
-  if (cli.Given("--connect") && cli.Given("--match")) return cli.Refuse("--connect and --match cannot be used together");
-  if (!cli.Given("--connect") && !cli.Given("--match"))
-    return cli.Refuse("give --connect HOST:PORT, or --match NAME with --matchmaker URL");
-  if (cli.Given("--match") && !cli.Given("--matchmaker")) return cli.Refuse("--match needs --matchmaker URL");
-  if (int(wander) + int(pickup) + int(fight) > 1)
-    return cli.Refuse("--wander, --pickup and --fight cannot be used together");
-  if (cli.Given("--idle-connections")) {
-    if (!cli.Given("--connect")) return cli.Refuse("--idle-connections needs --connect HOST:PORT");
-    bot::IdleReport idle = bot::HoldIdleConnections(connect.host, connect.port, int(idleConnections), double(seconds));
-    nlohmann::json seen = {{"idleConnections", idle.opened},     {"accepted", idle.accepted},
-                           {"refused", idle.refused},            {"closedByServer", idle.closedByServer},
-                           {"firstClosedAfter", idle.firstClosedAfter}, {"lastClosedAfter", idle.lastClosedAfter}};
-    std::printf("%s\n", seen.dump().c_str());
-    return idle.opened == idleConnections ? 0 : 1;
-  }
+  Pilot::Mode mode = Pilot::Mode::Idle;
+  bool reconnect = false;
+  std::optional<double> saveEvery;
+  long chat = 0, dropFlood = 0;
+};
 
-  engine::WorldOptions worldOptions;
-  worldOptions.dataFolder = data;
-  worldOptions.assetsFolder = assets;
-  engine::World world(worldOptions);
-  if (!apps::DataFolderUsable(world, "vantor-bot")) return apps::CommandLine::kFailedToStart;
-  if (cli.Given("--name")) {
-    // The player's name lives in the device's settings, as the menu keeps it.
+// One bot: its own device, and what it keeps while it plays. Several run in one process
+// (--count), each its own World, stepped in turn; number 0 is a bot on its own.
+class Bot {
+ public:
+  Bot(const Orders& orders, int number)
+      : orders_(orders), number_(number), world(Options(orders, number)), net(engine::net::NetworkSystem::Of(world)),
+        pilot(orders.mode, world) {}
+
+  // Boots the device to the main menu: 0, or the status to exit with.
+  int Start();
+  // Asks for the game, and its time starts.
+  void Join();
+  // Its part of a frame, before its world steps: false once its time is up.
+  bool Frame();
+  // The JSON line of what it saw.
+  nlohmann::json Report();
+  // Stands still and steps while the others report; then leaves the game.
+  void StandStill() {
     engine::World::Scope scope(world);
-    if (engine::SettingsStore* settings = world.settings()) settings->SetString("user_name", name);
+    pilot.Frame(0, 0);
   }
-  if (!apps::BootToMainMenu(world, 1.f / kRate)) return 1;
+  void Leave();
 
+  engine::World& device() { return world; }
+
+ private:
+  static engine::WorldOptions Options(const Orders& orders, int number) {
+    engine::WorldOptions worldOptions;
+    worldOptions.dataFolder = number == 0 ? orders.data : orders.data + "/bot" + std::to_string(number);
+    worldOptions.assetsFolder = orders.assets;
+    return worldOptions;
+  }
+  std::string Name() const { return number_ == 0 ? orders_.name : orders_.name + std::to_string(number_); }
+  float elapsed() const { return std::chrono::duration<float>(std::chrono::steady_clock::now() - started).count(); }
+
+  const Orders& orders_;
+  const int number_;
+  engine::World world;
+  engine::net::NetworkSystem& net;
   game::GameNetwork* network = nullptr;
-  {
-    engine::World::Scope scope(world);
-    network = world.FindObjectOfType<game::GameNetwork>();
-    if (!network) {
-      std::fprintf(stderr, "vantor-bot: the main menu has no GameNetwork\n");
-      return 1;
-    }
-    if (auto* manager = game::Vantor::gameManager(); manager && cli.Given("--name")) manager->UserName = name;
-    if (cli.Given("--connect")) {
-      network->IPServer = connect.host;
-      network->Port = connect.port;
-      network->NetworkPort = connect.port;
-      network->JoinGame();
-    } else {
-      network->MatchmakerUrl = matchmaker;
-      network->FindInternetMatch(match);
-    }
-  }
-
-  Pilot pilot(wander   ? Pilot::Mode::Wander
-              : pickup ? Pilot::Mode::Pickup
-              : fight  ? Pilot::Mode::Fight
-                       : Pilot::Mode::Idle,
-              world);
+  Pilot pilot;
   FightTally tally;
-
-  apps::StopOnSignals();
-  engine::net::NetworkSystem& net = engine::net::NetworkSystem::Of(world);
-  const std::string& wanted = match;
-  bool joinAsked = cli.Given("--connect");
+  bool joinAsked = false;
   bool wasConnected = false, lost = false;
   int reconnects = 0;
   float rejoinAt = -1;
@@ -394,69 +360,114 @@ int main(int argc, char** argv) {
   // How long it has had a character, frame by frame: a flood owes nothing for the time it was
   // out of the game, so a rejoin does not send the missed lines at once.
   float playing = 0, lastFrameAt = 0;
-  const auto started = std::chrono::steady_clock::now();
-  auto elapsed = [&] { return std::chrono::duration<float>(std::chrono::steady_clock::now() - started).count(); };
-  apps::RunAtFixedRate(world, kRate, [&] {
-    if (!joinAsked) {
-      engine::World::Scope scope(world);
-      for (const auto& match : network->MatchListResponse)
-        if (match.name == wanted) {
-          network->GameSelected(match);
-          network->JoinGame();
-          joinAsked = true;
-          break;
-        }
-      if (!joinAsked && frames % long(2 * kRate) == long(2 * kRate) - 1)
-        network->FindInternetMatch(wanted);  // not listed yet: ask again now and then
-    }
-    if (reconnect) {
-      // Back on the main menu with no client running: the game was lost or never reached.
-      bool idle = !net.clientActive() && !net.clientConnected();
-      if (net.clientConnected()) {
-        if (lost) ++reconnects;
-        wasConnected = true, lost = false, rejoinAt = -1;
-      } else if (idle && joinAsked && world.activeSceneName() == "mainmenu") {
-        if (wasConnected) lost = true;
-        if (rejoinAt < 0) rejoinAt = elapsed() + 1.f;
-        if (elapsed() >= rejoinAt) {
-          engine::World::Scope scope(world);
-          rejoinAt = -1;
-          if (cli.Given("--connect")) {
-            network->JoinGame();
-          } else {
-            joinAsked = false;  // look the match up again
-            network->FindInternetMatch(wanted);
-          }
-        }
-      }
-    }
-    const float now = elapsed();
-    {
-      engine::World::Scope scope(world);
-      if (game::PlayerManager* manager = game::Vantor::playerManager(); manager && cli.Given("--save-every"))
-        manager->SaveInterval = float(saveEvery);
-      pilot.Frame(elapsed(), float(seconds) - 2.f);
-      tally.Frame();
-      if (game::CharacterSystem* self = OwnCharacter()) {
-        if (characterSince < 0) {
-          characterSince = now;
-          std::fprintf(stderr, "vantor-bot: character after %.3f s\n", characterSince);
-        } else {
-          playing += now - lastFrameAt;
-        }
-        for (long owed = long(playing * float(chat)); chatSent < owed; ++chatSent)
-          self->Cmd<&game::CharacterSystem::CmdSendMessage>("bot line " + std::to_string(chatSent));
-        // What a flooding client sends: an axe at its feet each time, whatever it holds.
-        for (long owed = long(playing * float(dropFlood)); self->inventory && dropsSent < owed; ++dropsSent)
-          self->inventory->Cmd<&game::CharacterInventory::CmdDropitem>(
-              std::string("XB0"), -1, 1, self->gameObject().transform().position(), engine::math::Identity());
-      }
-    }
-    lastFrameAt = now;
-    ++frames;
-    return elapsed() < float(seconds);
-  });
+  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+};
 
+int Bot::Start() {
+  const std::string name = Name();
+  if (!apps::DataFolderUsable(world, "vantor-bot")) return apps::CommandLine::kFailedToStart;
+  if (orders_.named) {
+    // The player's name lives in the device's settings, as the menu keeps it.
+    engine::World::Scope scope(world);
+    if (engine::SettingsStore* settings = world.settings()) settings->SetString("user_name", name);
+  }
+  if (!apps::BootToMainMenu(world, 1.f / kRate)) return 1;
+  engine::World::Scope scope(world);
+  network = world.FindObjectOfType<game::GameNetwork>();
+  if (!network) {
+    std::fprintf(stderr, "vantor-bot: the main menu has no GameNetwork\n");
+    return 1;
+  }
+  if (auto* manager = game::Vantor::gameManager(); manager && orders_.named) manager->UserName = name;
+  return 0;
+}
+
+void Bot::Join() {
+  {
+    engine::World::Scope scope(world);
+    if (orders_.byAddress) {
+      network->IPServer = orders_.connect.host;
+      network->Port = orders_.connect.port;
+      network->NetworkPort = orders_.connect.port;
+      network->JoinGame();
+    } else {
+      network->MatchmakerUrl = orders_.matchmaker;
+      network->FindInternetMatch(orders_.match);
+    }
+  }
+  joinAsked = orders_.byAddress;
+  started = std::chrono::steady_clock::now();
+}
+
+bool Bot::Frame() {
+  const std::string& wanted = orders_.match;
+  const bool reconnect = orders_.reconnect;
+  const long chat = orders_.chat, dropFlood = orders_.dropFlood;
+  if (!joinAsked) {
+    engine::World::Scope scope(world);
+    for (const auto& match : network->MatchListResponse)
+      if (match.name == wanted) {
+        network->GameSelected(match);
+        network->JoinGame();
+        joinAsked = true;
+        break;
+      }
+    if (!joinAsked && frames % long(2 * kRate) == long(2 * kRate) - 1)
+      network->FindInternetMatch(wanted);  // not listed yet: ask again now and then
+  }
+  if (reconnect) {
+    // Back on the main menu with no client running: the game was lost or never reached.
+    bool idle = !net.clientActive() && !net.clientConnected();
+    if (net.clientConnected()) {
+      if (lost) ++reconnects;
+      wasConnected = true, lost = false, rejoinAt = -1;
+    } else if (idle && joinAsked && world.activeSceneName() == "mainmenu") {
+      if (wasConnected) lost = true;
+      if (rejoinAt < 0) rejoinAt = elapsed() + 1.f;
+      if (elapsed() >= rejoinAt) {
+        engine::World::Scope scope(world);
+        rejoinAt = -1;
+        if (orders_.byAddress) {
+          network->JoinGame();
+        } else {
+          joinAsked = false;  // look the match up again
+          network->FindInternetMatch(wanted);
+        }
+      }
+    }
+  }
+  const float now = elapsed();
+  {
+    engine::World::Scope scope(world);
+    if (game::PlayerManager* manager = game::Vantor::playerManager(); manager && orders_.saveEvery)
+      manager->SaveInterval = float(*orders_.saveEvery);
+    pilot.Frame(elapsed(), float(orders_.seconds) - 2.f);
+    tally.Frame();
+    if (game::CharacterSystem* self = OwnCharacter()) {
+      if (characterSince < 0) {
+        characterSince = now;
+        if (number_ == 0)
+          std::fprintf(stderr, "vantor-bot: character after %.3f s\n", characterSince);
+        else
+          std::fprintf(stderr, "vantor-bot: bot %d: character after %.3f s\n", number_, characterSince);
+      } else {
+        playing += now - lastFrameAt;
+      }
+      for (long owed = long(playing * float(chat)); chatSent < owed; ++chatSent)
+        self->Cmd<&game::CharacterSystem::CmdSendMessage>("bot line " + std::to_string(chatSent));
+      // What a flooding client sends: an axe at its feet each time, whatever it holds.
+      for (long owed = long(playing * float(dropFlood)); self->inventory && dropsSent < owed; ++dropsSent)
+        self->inventory->Cmd<&game::CharacterInventory::CmdDropitem>(
+            std::string("XB0"), -1, 1, self->gameObject().transform().position(), engine::math::Identity());
+    }
+  }
+  lastFrameAt = now;
+  ++frames;
+  return elapsed() < float(orders_.seconds);
+}
+
+nlohmann::json Bot::Report() {
+  const long chat = orders_.chat, dropFlood = orders_.dropFlood;
   nlohmann::json seen;
   {
     engine::World::Scope scope(world);
@@ -493,21 +504,120 @@ int main(int argc, char** argv) {
     if (dropFlood > 0) seen["dropsSent"] = dropsSent;
     seen["characterAfter"] = characterSince < 0 ? nlohmann::json() : nlohmann::json(characterSince);
   }
-  std::printf("%s\n", seen.dump().c_str());
-  std::fflush(stdout);
-  bool connected = seen["connected"].get<bool>();
-  // Stay a little before leaving, so bots that started together all report before the first
-  // one's character leaves the others' worlds.
-  {
-    engine::World::Scope scope(world);
-    pilot.Frame(0, 0);
-  }
-  apps::RunAtFixedRate(world, kRate, [&, until = elapsed() + 3.f] { return elapsed() < until; });
+  if (number_ != 0) seen["bot"] = number_;
+  return seen;
+}
+
+void Bot::Leave() {
   {
     engine::World::Scope scope(world);
     network->Disconnect();
   }
   for (int i = 0; i < 3; ++i) world.Step(1.f / kRate);
   world.Shutdown();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  apps::Endpoint connect;
+  std::string match, matchmaker, name, data, assets;
+  long seconds = 10;
+  bool wander = false, pickup = false, fight = false, reconnect = false;
+  double saveEvery = 0;
+  long chat = 0, dropFlood = 0, idleConnections = 0, count = 1;
+  apps::CommandLine cli("vantor-bot", "(--connect HOST:PORT | --match NAME --matchmaker URL) [flags]",
+                        "A headless client for end-to-end and load tests: joins a game, plays for a while and\n"
+                        "prints one JSON line of what it saw.");
+  cli.Address("--connect", connect, "join the game hosted at HOST:PORT");
+  cli.Text("--match", "NAME", match, "join the match of this name (with --matchmaker)");
+  cli.Text("--matchmaker", "URL", matchmaker, "the matchmaker that lists --match");
+  cli.Text("--name", "NAME", name, "the player's name, kept in the device's settings")
+      .Default("the name the device's settings keep");
+  cli.Number("--seconds", "S", seconds, 1, 24 * 3600, "how long it plays");
+  cli.Switch("--wander", wander, "walk about through a player's controls, standing still for the last two seconds");
+  cli.Number("--chat", "N", chat, 0, 100000, "send N chat lines a second once it has a character (a load test)");
+  cli.Number("--drop-flood", "N", dropFlood, 0, 100000,
+             "drop N items a second at its feet once it has a character (a load test)");
+  cli.Number("--idle-connections", "N", idleConnections, 0, 4000,
+             "join no game: hold N connections that never say hello (a load test)");
+  cli.Switch("--pickup", pickup, "walk to the nearest item, pick it up and step back");
+  cli.Switch("--fight", fight, "turn to the nearest other player's character and fire the held weapon at it");
+  cli.Switch("--reconnect", reconnect, "join again a second after the game drops, for as long as it plays");
+  cli.Decimal("--save-every", "S", saveEvery, 0.05, 3600, "save its character every S seconds")
+      .Default("the level's interval");
+  cli.Text("--data", "DIR", data, "its own device folder: its user ID and settings, kept across runs")
+      .Default("$XDG_DATA_HOME/vantor, or ~/.local/share/vantor");
+  cli.Text("--assets", "DIR", assets, "the assets folder")
+      .Default("$VANTOR_ASSETS, or assets/ in the source tree it was built from");
+  cli.Number("--count", "N", count, 1, 256,
+             "run N bots in this process, each its own device in DIR/botI of --data and named NAMEI of --name, "
+             "stepped in turn; each prints its own JSON line, with \"bot\": I");
+  cli.Epilogue(
+      "The JSON line has connected, connectionId, objects, sharedState, scene, character ({id, alive,\n"
+      "position} or null), others, inventory, travelled, reconnects, characterAfter, shots, kills,\n"
+      "deaths and roster (the game's roster text as it last saw it). Exit status: 0 when it was connected at the end, 1 when not (or its data folder cannot\n"
+      "be used), 2 for a command line it refuses.");
+  if (std::optional<int> exit = cli.Parse(argc, argv)) return *exit;
+  if (cli.Given("--connect") && cli.Given("--match")) return cli.Refuse("--connect and --match cannot be used together");
+  if (!cli.Given("--connect") && !cli.Given("--match"))
+    return cli.Refuse("give --connect HOST:PORT, or --match NAME with --matchmaker URL");
+  if (cli.Given("--match") && !cli.Given("--matchmaker")) return cli.Refuse("--match needs --matchmaker URL");
+  if (int(wander) + int(pickup) + int(fight) > 1)
+    return cli.Refuse("--wander, --pickup and --fight cannot be used together");
+  if (count > 1 && !cli.Given("--data")) return cli.Refuse("--count needs --data DIR, where each bot keeps its folder");
+  if (count > 1 && cli.Given("--idle-connections")) return cli.Refuse("--count and --idle-connections cannot be used together");
+  if (cli.Given("--idle-connections")) {
+    if (!cli.Given("--connect")) return cli.Refuse("--idle-connections needs --connect HOST:PORT");
+    bot::IdleReport idle = bot::HoldIdleConnections(connect.host, connect.port, int(idleConnections), double(seconds));
+    nlohmann::json seen = {{"idleConnections", idle.opened},     {"accepted", idle.accepted},
+                           {"refused", idle.refused},            {"closedByServer", idle.closedByServer},
+                           {"firstClosedAfter", idle.firstClosedAfter}, {"lastClosedAfter", idle.lastClosedAfter}};
+    std::printf("%s\n", seen.dump().c_str());
+    return idle.opened == idleConnections ? 0 : 1;
+  }
+
+  Orders orders;
+  orders.connect = connect;
+  orders.byAddress = cli.Given("--connect");
+  orders.match = match;
+  orders.matchmaker = matchmaker;
+  orders.name = name;
+  orders.named = cli.Given("--name");
+  orders.data = data;
+  orders.assets = assets;
+  orders.seconds = seconds;
+  orders.mode = wander ? Pilot::Mode::Wander : pickup ? Pilot::Mode::Pickup : fight ? Pilot::Mode::Fight : Pilot::Mode::Idle;
+  orders.reconnect = reconnect;
+  if (cli.Given("--save-every")) orders.saveEvery = saveEvery;
+  orders.chat = chat;
+  orders.dropFlood = dropFlood;
+
+  // Every device boots before any joins, so all play for the same seconds.
+  std::vector<std::unique_ptr<Bot>> bots;
+  for (int number = count > 1 ? 1 : 0; number <= (count > 1 ? int(count) : 0); ++number) {
+    bots.push_back(std::make_unique<Bot>(orders, number));
+    if (int status = bots.back()->Start()) return status;
+  }
+  for (auto& bot : bots) bot->Join();
+
+  apps::StopOnSignals();
+  std::vector<engine::World*> devices;
+  for (auto& bot : bots) devices.push_back(&bot->device());
+  apps::RunInTurn(devices, kRate, [&](size_t i) { return bots[i]->Frame(); });
+
+  bool connected = true;
+  for (auto& bot : bots) {
+    nlohmann::json seen = bot->Report();
+    std::printf("%s\n", seen.dump().c_str());
+    connected = connected && seen["connected"].get<bool>();
+  }
+  std::fflush(stdout);
+  // Stay a little before leaving, so bots that started together all report before the first
+  // one's character leaves the others' worlds.
+  for (auto& bot : bots) bot->StandStill();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  apps::RunInTurn(devices, kRate, [&](size_t) { return std::chrono::steady_clock::now() < until; });
+  for (auto& bot : bots) bot->Leave();
   return connected ? 0 : 1;
 }

@@ -30,6 +30,8 @@ void Refuse(httplib::Response& response, int status, const std::string& why) {
   Answer(response, status, json{{"error", why}});
 }
 
+constexpr const char* kStoreAway = "the match list is unreachable just now: try again in a moment";
+
 // A quoted, escaped form of an outside text for a log line.
 std::string Quoted(const std::string& text) { return json(text).dump(); }
 
@@ -195,7 +197,9 @@ void HttpApi::Create(const httplib::Request& request, httplib::Response& respons
   match.domain = body.Integer("domain", false, 0, 0, kMaxDomain);
   if (!body.ok()) return Refuse(response, 400, body.error());
 
-  auto created = registry_.Create(match, SteadyClock::now());
+  Outcome refusal = Outcome::Full;
+  auto created = registry_.Create(match, SteadyClock::now(), &refusal);
+  if (!created && refusal == Outcome::Unavailable) return Refuse(response, 503, kStoreAway);
   if (!created) return Refuse(response, 503, "the matchmaker holds as many matches as it can");
   LogLine("match " + std::to_string(created->networkId) + " created: " + Quoted(match.name) + ", size " +
           std::to_string(match.size) + (match.advertise ? ", listed" : ", unlisted") +
@@ -228,8 +232,10 @@ void HttpApi::List(const httplib::Request& request, httplib::Response& response)
   }
   if (!error.empty()) return Refuse(response, 400, error);
 
+  auto listed = registry_.List(query);
+  if (!listed) return Refuse(response, 503, kStoreAway);
   json matches = json::array();
-  for (const MatchListing& m : registry_.List(query))
+  for (const MatchListing& m : *listed)
     matches.push_back({{"networkId", m.networkId},
                        {"name", m.name},
                        {"currentSize", m.currentSize},
@@ -254,6 +260,7 @@ void HttpApi::Join(const httplib::Request& request, httplib::Response& response)
     case Outcome::Ok: break;
     case Outcome::WrongPassword: return Refuse(response, 403, "wrong password");
     case Outcome::Full: return Refuse(response, 409, "the match is full");
+    case Outcome::Unavailable: return Refuse(response, 503, kStoreAway);
     default: return Refuse(response, 404, "no such match");
   }
   Relay::Allocated allocated = relay_.Allocate(*id, maxSize, request.remote_addr);
@@ -279,6 +286,7 @@ void HttpApi::Heartbeat(const httplib::Request& request, httplib::Response& resp
     case Outcome::Ok: return Answer(response, 200, json::object());
     case Outcome::WrongToken: return Refuse(response, 403, "wrong host token");
     case Outcome::BadSize: return Refuse(response, 400, "currentSize is larger than the match");
+    case Outcome::Unavailable: return Refuse(response, 503, kStoreAway);
     default: return Refuse(response, 404, "no such match");
   }
 }
@@ -299,6 +307,7 @@ void HttpApi::Drop(const httplib::Request& request, httplib::Response& response)
   switch (registry_.Drop(*id, token)) {
     case Outcome::Ok: break;
     case Outcome::WrongToken: return Refuse(response, 403, "wrong host token");
+    case Outcome::Unavailable: return Refuse(response, 503, kStoreAway);
     default: return Refuse(response, 404, "no such match");
   }
   relay_.CloseMatch(*id);

@@ -15,6 +15,7 @@
 //          503 relay full
 //   POST   /matches/<id>/heartbeat   {hostToken, currentSize}      200 {}; 403 wrong token
 //   DELETE /matches/<id>             {hostToken} or header X-Host-Token   200 {}; 403 wrong token
+//// Any of them answers 503 when the match list is kept in Redis and Redis cannot be reached.
 //
 // Fields: name 1..64 characters of UTF-8 without control characters; size 1..64; password up
 // to 128 bytes (empty: none); addresses up to 64 bytes of [A-Za-z0-9.:-_[]]; skill

@@ -208,6 +208,7 @@ Relay::Allocated Relay::Allocate(uint64_t networkId, int maxForMatch, const std:
     allocation.opened = allocation.lastClient = SteadyClock::now();
     result.port = allocation.port;
     result.clientToken = token;
+    registry_.RecordAllocation(networkId, allocation.port);
   }
   LogLine("relay: port " + std::to_string(result.port) + " opened for a client of match " + std::to_string(networkId));
   Wake();
@@ -230,6 +231,7 @@ void Relay::CloseMatch(uint64_t networkId) {
 void Relay::CloseAllocation(std::map<int, Allocation>::iterator it, const char* why) {
   LogLine("relay: port " + std::to_string(it->second.port) + " of match " + std::to_string(it->second.networkId) +
           " closed: " + why);
+  registry_.ForgetAllocation(it->second.networkId, it->second.port);
   close(it->first);
   allocations_.erase(it);
 }

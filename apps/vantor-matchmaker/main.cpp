@@ -6,6 +6,10 @@
 //                     [--max-matches 10000] [--max-allocations 1000] [--relay-claim-seconds 10]
 //                     [--max-waiting-joins 8] [--http-request-seconds 10] [--http-workers 8]
 //                     [--http-max-connections 4096] [--http-connections-per-address 64]
+//                     [--redis redis://HOST:PORT/DB]
+//
+// With --redis the matches live in Redis (RedisMatchStore.h), so several processes behind one
+// address serve one list; each process's relay serves only its own ports.
 //
 // Port 0 picks a free port. Once both ports are open it prints one line on stdout,
 //   listening http=<port> relay=<port>
@@ -17,6 +21,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -24,6 +29,7 @@
 #include "apps/common/CommandLine.h"
 #include "apps/vantor-matchmaker/HttpApi.h"
 #include "apps/vantor-matchmaker/MatchRegistry.h"
+#include "apps/vantor-matchmaker/RedisMatchStore.h"
 #include "apps/vantor-matchmaker/Relay.h"
 #include "apps/vantor-matchmaker/ServiceLog.h"
 #include "apps/vantor-matchmaker/Text.h"
@@ -48,6 +54,7 @@ struct Options {
   long httpWorkers = 8;
   long httpMaxConnections = 4096;
   long httpConnectionsPerAddress = 64;
+  std::optional<matchmaker::RedisAddress> redis;
 };
 
 // The flags, read into `options`. Nothing when the service should go on, otherwise the exit
@@ -80,6 +87,14 @@ std::optional<int> Parse(int argc, char** argv, Options& options) {
   cli.Number("--http-max-connections", "N", options.httpMaxConnections, 1, 1000000, "HTTP connections open at once");
   cli.Number("--http-connections-per-address", "N", options.httpConnectionsPerAddress, 1, 1000000,
              "HTTP connections open at once from one address");
+  std::string redisUrl;
+  cli.Text("--redis", "URL", redisUrl, "keep the matches in this Redis, redis://[[USER]:PASSWORD@]HOST[:PORT][/DB]")
+      .Default("in this process's memory")
+      .Check([&options](const std::string& text) {
+        std::string why;
+        options.redis = matchmaker::ParseRedisUrl(text, why);
+        return options.redis ? std::string() : "'" + text + "' is not a Redis URL: " + why;
+      });
   cli.Epilogue(
       "Once both ports are open it prints \"listening http=<port> relay=<port>\" on stdout. Exit status: 0\n"
       "when stopped, 1 when a port cannot be opened, 2 for a command line it refuses.");
@@ -118,7 +133,19 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &action, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 
-  matchmaker::MatchRegistry registry(Seconds(options.expirySeconds), size_t(options.maxMatches));
+  std::unique_ptr<matchmaker::MatchStore> store;
+  matchmaker::RedisMatchStore* redisStore = nullptr;
+  if (options.redis) {
+    auto shared = std::make_unique<matchmaker::RedisMatchStore>(*options.redis, Seconds(options.expirySeconds),
+                                                               size_t(options.maxMatches));
+    redisStore = shared.get();
+    redisStore->SetRelayAddress(options.publicAddress);
+    store = std::move(shared);
+    matchmaker::LogLine("keeping the matches in " + options.redis->ToString());
+  } else {
+    store = std::make_unique<matchmaker::MemoryMatchStore>(Seconds(options.expirySeconds), size_t(options.maxMatches));
+  }
+  matchmaker::MatchRegistry registry(std::move(store));
   matchmaker::Relay relay(registry, {options.bind, options.relayPort, Seconds(options.relayIdleSeconds),
                                      size_t(options.maxAllocations), Seconds(options.relayClaimSeconds),
                                      size_t(options.maxWaitingJoins)});
@@ -145,7 +172,9 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     for (uint64_t id : registry.Expire(matchmaker::SteadyClock::now())) {
       relay.CloseMatch(id);
-      matchmaker::LogLine("match " + std::to_string(id) + " expired: its host stopped sending heartbeats");
+      matchmaker::LogLine("match " + std::to_string(id) +
+                          (redisStore ? " is gone: its host stopped sending heartbeats or dropped it"
+                                      : " expired: its host stopped sending heartbeats"));
     }
   }
   matchmaker::LogLine("stopping");

@@ -3,20 +3,26 @@
 //
 //   vantor-server --level zombieland --port 7777 --max-players 8 [--name N]
 //                 [--matchmaker URL] [--data DIR] [--assets DIR] [--tick-rate 30] [--send-rate 30]
+//                 [--stats-interval 10] [--metrics-port P [--metrics-address 127.0.0.1]]
 //
 // With --matchmaker the game is advertised there under --name and reached through its relay;
 // without, it is reachable by address. Logs go to stderr; SIGINT and SIGTERM stop it cleanly.
 // `vantor-server --help` lists the flags. A level that does not load, an unusable data folder or
 // a port that cannot be opened exits 1 before the game is hosted; a refused command line, 2.
-// Every --stats-every seconds (0: never) it logs "stats: ticks N mean A p99 B max C connections K
-// players P": its frames' compute times in milliseconds over that period, the connected clients
-// (not its own) and the player characters in the game.
+// Every --stats-interval seconds (0: never) it logs "stats: ticks N mean A p99 B max C connections K
+// players P objects O out X B/s in Y B/s": its frames' compute times in milliseconds over that
+// period, the connected clients (not its own), the player characters in the game, the networked
+// objects, and the bytes it sent and received a second. --metrics-port serves the same figures as
+// Prometheus text at /metrics (ServerFigures.h).
 #include <cstdio>
+#include <memory>
 
 #include "apps/common/CommandLine.h"
 #include "apps/common/DataFolder.h"
 #include "apps/common/HeadlessDevice.h"
 #include "apps/common/TickStats.h"
+#include "apps/vantor-server/PlayerLimit.h"
+#include "apps/vantor-server/ServerFigures.h"
 #include "engine/content/Assets.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -26,13 +32,16 @@
 
 int main(int argc, char** argv) {
   std::string level = "zombieland", matchName, matchmaker, data, assets;
-  int port = 7777, maxPlayers = 8, tickRate = 30, sendRate = 30, statsEvery = 10;
+  using apps::kMaxPlayers, apps::kMaxPlayersOnMatchmaker;
+  int port = 7777, maxPlayers = 8, tickRate = 30, sendRate = 30, statsEvery = 10, metricsPort = 0;
+  std::string metricsAddress = "127.0.0.1";
   apps::CommandLine cli("vantor-server", "[flags]",
                         "A headless host: its own client has no player, so the game logic is the same as on a\n"
                         "phone that hosts. Logs go to stderr; SIGINT and SIGTERM stop it cleanly.");
   cli.Text("--level", "NAME", level, "the level to host (assets/scenes/NAME.json)");
   cli.Port("--port", port, 1, "the UDP port players join on");
-  cli.Number("--max-players", "N", maxPlayers, 1, 64, "players at once, the server's own client not counted");
+  cli.Number("--max-players", "N", maxPlayers, 1, kMaxPlayers,
+             "players at once, the server's own client not counted (at most 63 with --matchmaker)");
   cli.Text("--name", "NAME", matchName, "the match name the matchmaker lists").Default("\"default\"");
   cli.Text("--matchmaker", "URL", matchmaker,
            "advertise the game on this matchmaker and take players through its relay")
@@ -43,13 +52,21 @@ int main(int argc, char** argv) {
       .Default("$VANTOR_ASSETS, or assets/ in the source tree it was built from");
   cli.Number("--tick-rate", "N", tickRate, 1, 240, "frames a second");
   cli.Number("--send-rate", "N", sendRate, 1, 240, "state and calls sent a second");
-  cli.Number("--stats-every", "S", statsEvery, 0, 24 * 3600,
-             "log the ticks' times, clients and players every S seconds (0: never)");
+  cli.Number("--stats-interval", "S", statsEvery, 0, 24 * 3600,
+             "log the ticks' times, clients, players, objects and bytes a second every S seconds (0: never)");
+  cli.Number("--stats-every", "S", statsEvery, 0, 24 * 3600, "the older name of --stats-interval");
+  cli.Port("--metrics-port", metricsPort, 1, "serve the same figures as Prometheus text at /metrics on this TCP port")
+      .Default("none");
+  cli.Text("--metrics-address", "ADDRESS", metricsAddress, "the address /metrics listens on");
   cli.Epilogue(
       "It logs \"Server is Initialized!\" once the game is hosted. Exit status: 0 when stopped, 1 when the\n"
       "game could not be hosted (a level that does not load, an unusable data folder, a port that cannot\n"
       "be opened), 2 for a command line it refuses.");
   if (std::optional<int> exit = cli.Parse(argc, argv)) return *exit;
+  if (!matchmaker.empty() && maxPlayers > kMaxPlayersOnMatchmaker)
+    return cli.Refuse("--max-players: a match on the matchmaker holds at most " +
+                      std::to_string(kMaxPlayersOnMatchmaker) + " players besides the server's own client");
+  if (cli.Given("--metrics-address") && metricsPort == 0) return cli.Refuse("--metrics-address needs --metrics-port");
 
   engine::WorldOptions worldOptions;
   worldOptions.dataFolder = data;
@@ -64,6 +81,17 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "vantor-server: the level %s cannot be loaded: %s\n", level.c_str(), why.c_str());
       return apps::CommandLine::kFailedToStart;
     }
+  }
+  // Opened before the game is hosted, so a port in use stops the server before any player comes.
+  std::unique_ptr<apps::MetricsServer> metrics;
+  if (metricsPort != 0) {
+    metrics = std::make_unique<apps::MetricsServer>();
+    std::string error;
+    if (!metrics->Start(metricsAddress, metricsPort, error)) {
+      std::fprintf(stderr, "vantor-server: %s\n", error.c_str());
+      return apps::CommandLine::kFailedToStart;
+    }
+    world.log().Write("metrics at http://" + metricsAddress + ":" + std::to_string(metricsPort) + "/metrics");
   }
   const float frame = 1.f / float(tickRate);
   if (!apps::BootToMainMenu(world, frame)) return 1;
@@ -94,19 +122,40 @@ int main(int argc, char** argv) {
   int framesWithoutServer = 0;
   bool failed = false;
   apps::TickStats ticks;
-  auto statsDue = std::chrono::steady_clock::now() + std::chrono::seconds(statsEvery);
-  auto stepped = [&](double milliseconds) {
-    if (statsEvery == 0) return;
-    ticks.Add(milliseconds);
-    if (std::chrono::steady_clock::now() < statsDue) return;
-    statsDue += std::chrono::seconds(statsEvery);
-    engine::World::Scope scope(world);
-    size_t players = 0, clients = 0;
-    for (int connection : net.Connections()) clients += connection != 0;  // 0 is the server's own
+  apps::ServerFigures figures;
+  // The tick and byte figures are of whole periods: --stats-interval, or 10 s for /metrics alone.
+  const auto period = std::chrono::seconds(statsEvery > 0 ? statsEvery : 10);
+  auto periodBegun = std::chrono::steady_clock::now();
+  uint64_t sentBefore = 0, receivedBefore = 0;
+  auto count = [&] {
+    figures.connections = figures.players = 0;
+    for (int connection : net.Connections()) figures.connections += connection != 0;  // 0 is the server's own
     for (game::CharacterSystem* character : world.FindObjectsOfType<game::CharacterSystem>())
-      players += !character->ID.get().empty();
-    world.log().Write("stats: " + ticks.TakeLine() + " connections " + std::to_string(clients) +
-                      " players " + std::to_string(players));
+      figures.players += !character->ID.get().empty();
+    figures.objects = net.SpawnedObjects().size();
+  };
+  auto stepped = [&](double milliseconds) {
+    if (statsEvery == 0 && !metrics) return;
+    ticks.Add(milliseconds);
+    ++figures.ticksTotal;
+    engine::World::Scope scope(world);
+    figures.bytesSent = net.stats().bytesSent;
+    figures.bytesReceived = net.stats().bytesReceived;
+    const auto now = std::chrono::steady_clock::now();
+    const bool periodOver = now - periodBegun >= period;
+    if (periodOver) {
+      const double seconds = std::chrono::duration<double>(now - periodBegun).count();
+      // The counters only grow, unless the network system was started again.
+      figures.bytesOutPerSecond = double(figures.bytesSent - std::min(sentBefore, figures.bytesSent)) / seconds;
+      figures.bytesInPerSecond = double(figures.bytesReceived - std::min(receivedBefore, figures.bytesReceived)) / seconds;
+      figures.ticks = ticks.Take();
+      sentBefore = figures.bytesSent;
+      receivedBefore = figures.bytesReceived;
+      periodBegun = now;
+    }
+    if (metrics || periodOver) count();
+    if (periodOver && statsEvery > 0) world.log().Write(apps::StatsLine(figures));
+    if (metrics) metrics->Publish(figures);
   };
   apps::RunAtFixedRate(world, float(tickRate), [&] {
     // Hosting by address starts at once; through the matchmaker it waits for the match.
@@ -133,6 +182,7 @@ int main(int argc, char** argv) {
     world.Step(frame);
     std::this_thread::sleep_for(std::chrono::milliseconds(1000 / tickRate));
   }
+  if (metrics) metrics->Stop();
   world.Shutdown();
   return failed ? 1 : 0;
 }
