@@ -82,7 +82,14 @@ void PlayersManager::RemovePlayer(const std::string& id) {
 void PlayersManager::UpdatePlayerInfo(const std::string& id, int, int dead, const std::string& name,
                                       const std::string& team, const std::string&, bool) {
   const std::string cleanID = CleanRosterCell(id);
-  const std::string cleanTeam = CleanRosterCell(team);
+  std::string cleanTeam = CleanRosterCell(team);
+  const bool listed = std::find(TeamsList.begin(), TeamsList.end(), cleanTeam) != TeamsList.end();
+  const size_t named = TeamsList.size() - std::count(TeamsList.begin(), TeamsList.end(), std::string());
+  if (!listed && !cleanTeam.empty() && named >= kMaxRosterTeams) {
+    world().log().Write("Team '" + cleanTeam + "' of " + cleanID + " not listed: the roster holds " +
+                        std::to_string(kMaxRosterTeams) + " teams already");
+    cleanTeam.clear();
+  }
   if (!Find(cleanID)) AddPlayer(cleanID);
   AddTeam(cleanTeam);
   *Find(cleanID) = {cleanID, 0, cleanTeam, dead, CleanRosterCell(name)};

@@ -35,6 +35,9 @@ void ReadRosterText(std::string_view text, std::vector<PlayerData>& players, std
 // kMaxRosterCell bytes.
 std::string CleanRosterCell(std::string_view text);
 inline constexpr size_t kMaxRosterCell = 32;
+// The teams a roster lists, the empty team aside. Clients name their own team, so without a bound
+// one client cycling through names would grow the roster text until no client could read it.
+inline constexpr size_t kMaxRosterTeams = 8;
 
 class PlayersManager : public engine::net::NetworkBehaviour {
  public:
@@ -56,7 +59,8 @@ class PlayersManager : public engine::net::NetworkBehaviour {
   void RemovePlayer(const std::string& id);
   // Adds the player when new and its team, then makes the first entry with that ID
   // (id, 0, team, dead, name): a known player's kills start again from 0. The name and team are
-  // cleaned (CleanRosterCell); score, game key and connection flag are not used.
+  // cleaned (CleanRosterCell); a new team past kMaxRosterTeams puts the player in the empty team.
+  // Score, game key and connection flag are not used.
   void UpdatePlayerInfo(const std::string& id, int score, int dead, const std::string& name, const std::string& team,
                         const std::string& gameKey, bool isconnected);
   // Adds to the first entry with that ID; nothing when none has it.

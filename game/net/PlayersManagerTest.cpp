@@ -112,6 +112,21 @@ TEST_F(Roster, NamesAndTeamsAreWrittenWithoutSeparatorsOrControlCharacters) {
   }
 }
 
+TEST_F(Roster, TeamsPastTheLimitPutThePlayerInTheEmptyTeamSoTheTextStaysBounded) {
+  // One client renaming its team over and over: the list stops growing, the player stays listed.
+  for (int i = 0; i < 100; ++i)
+    roster->UpdatePlayerInfo("5", 0, 0, "Ana", "TEAM" + std::to_string(i), "", true);
+  ASSERT_EQ(roster->TeamsList.size(), game::kMaxRosterTeams + 1);
+  EXPECT_EQ(roster->TeamsList.front(), "TEAM0");
+  EXPECT_EQ(roster->TeamsList.back(), "");
+  EXPECT_EQ(roster->GetPlayerData("5").Team, "");
+  // A team already listed is still taken.
+  roster->UpdatePlayerInfo("7", 0, 0, "Bo", "TEAM3", "", true);
+  EXPECT_EQ(roster->GetPlayerData("7").Team, "TEAM3");
+  EXPECT_EQ(roster->TeamsList.size(), game::kMaxRosterTeams + 1);
+  EXPECT_LT(roster->PlayersData.get().size(), 200u);
+}
+
 TEST(CleanText, CutsAtACharacterBoundary) {
   EXPECT_EQ(game::CleanText("ééé", "", 5), "éé");
   EXPECT_EQ(game::CleanText("ab€", "", 4), "ab");
