@@ -308,7 +308,7 @@ def feedback_widgets():
       // The zombie-kill combo: "X 2", "X 3", ... under the top of the screen while a chain lasts.
       {"name": "ComboKills", "components": [{"type": "ComboKills", "TempoCombo": 5}]},
       // Every other player's name over its figure.
-      {"name": "NameTags", "components": [{"type": "PlayerNameTags", "ShowDistance": 60}]},
+      {"name": "NameTags", "components": [{"type": "PlayerNameTags", "ShowDistance": 60, "FontSize": 18}]},
       {"name": "ComboTexto", "components": [
          {"type": "RectTransform", "anchorMin": [0.5, 0], "anchorMax": [0.5, 0], "anchoredPosition": [0, 90], "sizeDelta": [300, 60]},
          {"type": "Text", "text": "", "fontSize": 48, "alignment": 4, "color": "#ff9900", "raycastTarget": false}]},"""

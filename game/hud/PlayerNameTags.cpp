@@ -28,9 +28,17 @@ void PlayerNameTags::OnGui() {
   style.alignment = engine::TextAnchor::MiddleCenter;
   style.richText = false;  // a name is shown as typed
   style.fontSize = FontSize;
+  // A dark copy a pixel down and right keeps a light name readable against the sky and pale walls.
+  engine::GUIStyle shadow = style;
+  shadow.normal.textColor = engine::Color{0, 0, 0, 0.75f};
   for (CharacterSystem* character : world().FindObjectsOfType<CharacterSystem>())
-    if (std::optional<engine::Rect> rect = TagRect(*character, *camera))
+    if (std::optional<engine::Rect> rect = TagRect(*character, *camera)) {
+      engine::Rect below = *rect;
+      below.x += 1;
+      below.y += 1;
+      engine::GUI::Label(below, character->UserName.get(), shadow);
       engine::GUI::Label(*rect, character->UserName.get(), style);
+    }
 }
 
 void PlayerNameTags::Describe(engine::ClassBuilder<PlayerNameTags>& c) {
