@@ -164,10 +164,11 @@ MANAGERS = """{"name": "Managers", "components": [
       {"type": "CharacterManager", "CharacterPresets": [
         {"CharacterPrefab": "templates/PlayerA", "Name": "Scout", "Description": "Quick on her feet."},
         {"CharacterPrefab": "templates/PlayerB", "Name": "Mechanic", "Description": "Tough and steady."}]},
-      {"type": "ItemCrafterManager"},
       {"type": "PlayerSave"}]},
     // The item catalog: its order is part of every stored inventory (templates/items/README.md).
     {"name": "ItemManager", "template": "templates/items/ItemManager"},
+    // The recipes, authored beside the catalog.
+    {"name": "ItemCrafterManager", "template": "templates/items/ItemCrafterManager"},
     // The player manager answers the publisher's rewards, which are addressed to "GameManager".
     {"name": "GameManager", "components": [
       {"type": "PlayerManager", "Loading": "Canvas/Loading", "AutoRespawn": false, "AskForRespawn": true}]}"""

@@ -329,7 +329,7 @@ TEST(ItemCatalogContent, ListsTheGamesItemsInTheirFixedOrder) {
   const std::vector<std::string> order = {
       "Axe", "Pistol", "Pistol Ammo", "Rifle", "Rifle Ammo", "Shotgun", "Shotgun Shells", "Canned Food",
       "Water Bottle", "Medical Kit", "Wood", "Stone", "Metal", "Grenade", "Storage Box", "Wooden Wall",
-      "Wooden Floor", "Wooden Door", "Helmet", "Armour Vest", "Boots", "Backpack", "Fuel Can"};
+      "Wooden Floor", "Wooden Door", "Helmet", "Armour Vest", "Boots", "Backpack", "Fuel Can", "Cloth"};
   ASSERT_EQ(catalog->Count(), int(order.size()));
   for (int i = 0; i < catalog->Count(); ++i) {
     ItemData* item = catalog->GetItem(i);
@@ -371,7 +371,7 @@ TEST(ItemCatalogContent, TheLevelCarriesTheCatalog) {
   engine::World::Scope scope(world);
   ASSERT_EQ(world.LoadSceneNow("zombieland"), "");
   ASSERT_NE(game::Vantor::itemManager(), nullptr);
-  EXPECT_EQ(game::Vantor::itemManager()->Count(), 23);
+  EXPECT_EQ(game::Vantor::itemManager()->Count(), 24);
 }
 
 }  // namespace
