@@ -13,21 +13,26 @@ namespace game {
 TooltipUsing* TooltipUsing::Instance() { return TooltipsManager::First<TooltipUsing>(); }
 
 void TooltipUsing::ShowTooltip(const ItemCollectorPtr& itemCol, glm::vec2 pos) {
-  onpress = false;
+  onpress = pressEnded = false;
   TooltipInstance::ShowTooltip(itemCol, pos);
 }
 
 void TooltipUsing::ShowTooltip(const ItemCollectorPtr& itemCol, glm::vec2 pos, const std::string& type) {
-  onpress = false;
+  onpress = pressEnded = false;
   TooltipInstance::ShowTooltip(itemCol, pos, type);
 }
 
+// The canvas hands out the release's click after the frame's late updates, so the press that
+// ended is judged a frame later, once a button of the tooltip had its say.
 void TooltipUsing::OnLateUpdate() {
   if (engine::Input::GetMouseButton(0) || engine::Input::GetMouseButton(1)) {
     onpress = true;
-  } else if (onpress || MouseLock::MouseLocked()) {
+  } else if (pressEnded) {
     if (!interactive) HideTooltip();
-    interactive = onpress = false;
+    interactive = pressEnded = false;
+  } else if (onpress || MouseLock::MouseLocked()) {
+    pressEnded = true;
+    onpress = false;
   }
 }
 

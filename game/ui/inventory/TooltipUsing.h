@@ -26,6 +26,7 @@ class TooltipUsing : public TooltipInstance {
  private:
   bool interactive = false;  // one of its buttons was pressed
   bool onpress = false;      // the pointer is (or was) held down while it shows
+  bool pressEnded = false;   // a press ended (or the pointer locked): hide next frame unless a button acted
 };
 
 }  // namespace game
