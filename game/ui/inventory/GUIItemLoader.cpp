@@ -83,6 +83,8 @@ void GUIIStockItemLoader::OpenInventory(CharacterInventory* inventory, const std
   UpdateGUIInventory();
 }
 
+void GUIIStockItemLoader::OpenInventory(CharacterInventory* inventory, int) { OpenInventory(inventory, "Stock"); }
+
 VANTOR_COMPONENT(GUIItemLoader, engine::Component);
 VANTOR_COMPONENT(GUIPlayerItemLoader, GUIItemLoader);
 VANTOR_COMPONENT(GUIIStockItemLoader, GUIItemLoader);

@@ -14,6 +14,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "game/items/ItemCollector.h"
+#include "game/items/SecondInventoryView.h"
 
 namespace engine::ui {
 class RectTransform;
@@ -55,10 +56,12 @@ class GUIPlayerItemLoader : public GUIItemLoader {
   void UpdateFunction() override;
 };
 
-class GUIIStockItemLoader : public GUIItemLoader {
+class GUIIStockItemLoader : public GUIItemLoader, public SecondInventoryView {
  public:
   // Shows that inventory with that slot type, built at once.
   void OpenInventory(CharacterInventory* inventory, const std::string& type);
+  // The HUD's second inventory: a storage box's, whatever kind the container names ("Stock").
+  void OpenInventory(CharacterInventory* inventory, int type) override;
 };
 
 }  // namespace game
