@@ -21,6 +21,8 @@ void Show(engine::Component* c, bool shown) {
 
 void GUICrafting::OnCreate() {
   GUICraft::OnCreate();
+  // An image's kind cannot be authored beside its component's type: the bar fills from the left.
+  if (Process) Process->type = engine::ui::Image::Type::Filled;
   Show(Process.get(), false);
   Show(ProcessText.get(), false);
   if (CraftButton) CraftButton->SetActive(false);
