@@ -11,6 +11,7 @@
 #include "game/items/ItemCrafterManager.h"
 #include "game/players/PlayerManager.h"
 #include "game/ui/inventory/DropShortcut.h"
+#include "game/ui/inventory/LocalCharacter.h"
 #include "tests/support/GameFixture.h"
 
 namespace {
@@ -18,13 +19,7 @@ namespace {
 TEST(InventoryScreensInTheLevel, TheBagTheBarAndTheCraftListShowThePlayersThings) {
   support::GameDevices game(1);
   game.StartGame(0, "zombieland", game::VantorGameType::Single);
-  auto inventory = [&]() -> game::CharacterInventory* {
-    return game.On(0, [&]() -> game::CharacterInventory* {
-      game::PlayerManager* manager = game::Vantor::playerManager();
-      game::CharacterSystem* c = manager ? manager->PlayingCharacter.get() : nullptr;
-      return c ? c->gameObject().GetComponent<game::CharacterInventory>() : nullptr;
-    });
-  };
+  auto inventory = [&] { return game.On(0, [] { return game::LocalInventory(); }); };
   ASSERT_TRUE(game.StepUntil([&] { return inventory() && !inventory()->Items.empty(); }, 600)) << game.Logs();
   game.devices().Step(10);
   const size_t records = inventory()->Items.size();
