@@ -17,7 +17,7 @@ GUIItemCollector* DragItem::DraggedSlot(const engine::GameObject* dragged) {
 void DragItem::OnStart() {
   if (!GUIItem) GUIItem = gameObject().GetComponent<GUIItemCollector>();
   if (GUIItem && GUIItem->Item && GUIItem->Item->Item && GUIItem->Icon)
-    GUIItem->Icon->SetSprite(GUIItem->Item->Item->ImageSprite);
+    ShowIcon(GUIItem->Icon.get(), GUIItem->Item->Item->ImageSprite);
 }
 
 void DragItem::OnEndDrag(const engine::ui::PointerEventData& e) {

@@ -25,7 +25,7 @@ void DropShortcut::OnLateUpdate() {
   if (engine::ui::Image* icon = button_->Icon.get()) {
     bool shown = button_->Item && button_->Item->Item;
     icon->SetEnabled(shown);
-    if (shown) icon->SetSprite(button_->Item->Item->ImageSprite);
+    if (shown) ShowIcon(icon, button_->Item->Item->ImageSprite);
   }
 }
 

@@ -7,6 +7,10 @@
 
 namespace game {
 
+void ShowIcon(engine::ui::Image* icon, const std::string& sprite) {
+  if (icon && icon->sprite != sprite) icon->SetSprite(sprite);
+}
+
 void GUIItemCollector::Refresh() {
   if (UpdateEnabled == bool(Num)) return;
   if (Item) {
@@ -14,7 +18,7 @@ void GUIItemCollector::Refresh() {
       if (Icon) Icon->SetEnabled(true);
       Num->SetEnabled(true);
       Num->text = std::to_string(Item->Num);
-      if (Icon && Item->Item) Icon->SetSprite(Item->Item->ImageSprite);
+      if (Item->Item) ShowIcon(Icon.get(), Item->Item->ImageSprite);
     }
     if (Item->Num > 0) return;
   }

@@ -17,6 +17,9 @@ namespace game {
 
 class CharacterInventory;
 
+// Shows the picture `sprite` (an asset name) in `icon`, loading it only when it is another one.
+void ShowIcon(engine::ui::Image* icon, const std::string& sprite);
+
 class GUIItemCollector : public engine::Component {
  public:
   ItemCollectorPtr Item;                           // the record shown

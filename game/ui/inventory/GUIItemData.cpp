@@ -4,6 +4,7 @@
 #include "engine/gui/canvas/Image.h"
 #include "engine/gui/canvas/Text.h"
 #include "game/items/ItemData.h"
+#include "game/ui/inventory/GUIItemCollector.h"
 
 namespace game {
 
@@ -15,7 +16,7 @@ void GUIItemData::OnCreate() {
 
 void ShowItem(engine::ui::Image* icon, engine::ui::Text* name, const ItemData& item) {
   if (icon) {
-    icon->SetSprite(item.ImageSprite);
+    ShowIcon(icon, item.ImageSprite);
     icon->SetEnabled(true);
   }
   if (name) {

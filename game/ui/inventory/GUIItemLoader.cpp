@@ -42,7 +42,7 @@ void GUIItemLoader::AddItemToRaw(const ItemCollectorPtr& record) {
     collector->currentInventory = currentInventory;
     collector->Type = Type;
     if (collector->Icon && record->Item && !record->Item->ImageSprite.empty())
-      collector->Icon->SetSprite(record->Item->ImageSprite);
+      ShowIcon(collector->Icon.get(), record->Item->ImageSprite);
     if (collector->Num) collector->Num->text = std::to_string(record->Num);
   }
   if (auto* rect = slot->GetComponent<engine::ui::RectTransform>()) {
