@@ -267,7 +267,7 @@ def shortcut_bar():
                '{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [-10, -10]}',
                label("Key", str(i + 1), 4, 2, 20, 18, 14, 0, "#bbbbbb")))
     return ('{"name": "ShortcutBar", "components": [%s], "children": [%s]}'
-            % (rect(-268, -64, 536, 56, 0.5, 1.0), ", ".join(buttons)))
+            % (rect(0, -8, 536, 56, 0.5, 1.0), ", ".join(buttons)))
 
 
 def inventory_screens(canvas):
