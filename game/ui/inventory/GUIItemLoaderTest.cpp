@@ -115,6 +115,19 @@ TEST_F(Screens, DraggingASlotOntoAnotherInventorysSlotIsRefused) {
   EXPECT_TRUE(w_.world().log().Contains("Swap between two inventories refused"));
 }
 
+// The HUD shows a storage box through the second-inventory screen it finds.
+TEST_F(Screens, TheSecondInventoryScreenShowsABoxWithStockSlots) {
+  w_.box()->SetItemsFromText("XB0,XB5,|1,9,|-1,-1,|-1,-1,");
+  game::SecondInventoryView* view = w_.world().Find("Canvas/Stock")->GetComponent<game::SecondInventoryView>();
+  ASSERT_NE(view, nullptr);
+  view->OpenInventory(w_.box(), 1);
+  w_.Step(2);
+  ASSERT_EQ(Slots(kStockGrid), 2);
+  EXPECT_EQ(SlotAt(kStockGrid, 1)->Item, w_.box()->Items[1]);
+  EXPECT_EQ(SlotAt(kStockGrid, 1)->Type, "Stock");
+  EXPECT_EQ(SlotAt(kStockGrid, 1)->currentInventory, w_.box());
+}
+
 TEST_F(Screens, TheShortcutBarBindsByDropAndExchangesBindingsBetweenButtons) {
   struct Case {
     const char* what;
