@@ -200,8 +200,8 @@ CANVAS = """{"name": "Canvas", "components": [{"type": "Canvas", "scaleMode": 1,
 # --- inventory screens (begin) ---------------------------------------------------------------
 # The HUD's "Inventory" and "Craft" pages and the shortcut bar, on the 1280 x 720 canvas: the
 # player's slot grid with the item tooltips, the craft list, and nine bar buttons (keys 1-9)
-# along the bottom, shown while playing; all under the HUD's Root, which it hides while the
-# local character is dead.
+# along the bottom, left of the middle and clear of the held item in the lower right, shown
+# while playing; all under the HUD's Root, which it hides while the local character is dead.
 def rect(x, y, w, h, ax=0.0, ay=0.0):
     return ('{"type": "RectTransform", "anchorMin": [%s, %s], "anchorMax": [%s, %s], "pivot": [%s, %s], '
             '"anchoredPosition": [%s, %s], "sizeDelta": [%s, %s]}' % (ax, ay, ax, ay, ax, ay, x, y, w, h))
@@ -263,11 +263,11 @@ def shortcut_bar():
             '{"type": "DropShortcut", "ShortcutIndex": %d, "Key": "Alpha%d"}, {"type": "DragShortcut"}, '
             '{"type": "Button", "onClick": [{"target": "Canvas/HUD/Root/ShortcutBar/Shortcut%d", "method": "UseItem"}]}], '
             '"children": [{"name": "Icon", "components": [%s, {"type": "Image", "raycastTarget": false}]}, %s]}'
-            % (i, rect(i * 60, 0, 56, 56), i, i, i + 1, i,
+            % (i, rect(i * 58, 0, 54, 54), i, i, i + 1, i,
                '{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [-10, -10]}',
                label("Key", str(i + 1), 4, 2, 20, 18, 14, 0, "#bbbbbb")))
     return ('{"name": "ShortcutBar", "components": [%s], "children": [%s]}'
-            % (rect(0, -8, 536, 56, 0.5, 1.0), ", ".join(buttons)))
+            % (rect(-149, -8, 518, 54, 0.5, 1.0), ", ".join(buttons)))
 
 
 def inventory_screens(canvas):
