@@ -267,10 +267,11 @@ MANAGERS = """{"name": "Managers", "components": [
       {"type": "CharacterManager", "CharacterPresets": [
         {"CharacterPrefab": "templates/PlayerA", "Name": "Scout", "Description": "Quick on her feet."},
         {"CharacterPrefab": "templates/PlayerB", "Name": "Mechanic", "Description": "Tough and steady."}]},
-      {"type": "ItemCrafterManager"},
       {"type": "PlayerSave"}]},
     // The item catalog: its order is part of every stored inventory (templates/items/README.md).
     {"name": "ItemManager", "template": "templates/items/ItemManager"},
+    // The recipes, authored beside the catalog.
+    {"name": "ItemCrafterManager", "template": "templates/items/ItemCrafterManager"},
     // The player manager answers the publisher's rewards, which are addressed to "GameManager".
     {"name": "GameManager", "components": [
       {"type": "PlayerManager", "Loading": "Canvas/Loading", "AutoRespawn": false, "AskForRespawn": true}]}"""
@@ -320,6 +321,7 @@ def scoreboard():
     return """
         // The scoreboard: the HUD's panel keys open and shut it by its name.
         {"name": "Scoreboard", "active": false, "components": [
+           {"type": "PanelInstance"},
            {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
            {"type": "Image", "color": "#00000060", "raycastTarget": false},
            {"type": "GUIScoreBarLoader", "Canvas": "Canvas/HUD/Scoreboard/Board/List",
@@ -356,8 +358,100 @@ def scoreboard():
                   "anchoredPosition": [0, 78], "sizeDelta": [0, 0]}]}]}]}"""
 
 
-HUD = '{"name": "HUD", "components": [{"type": "CharacterHUDCanvas"}]},'
-CANVAS = CANVAS.replace(HUD, HUD[:-2] + ', "children": [' + scoreboard() + "]}," + feedback_widgets(), 1)
+
+# --- inventory screens (begin) ---------------------------------------------------------------
+# The HUD's "Inventory" and "Craft" pages and the shortcut bar, on the 1280 x 720 canvas: the
+# player's slot grid with the item tooltips, the craft list, and nine bar buttons (keys 1-9)
+# along the bottom, left of the middle and clear of the held item in the lower right, shown
+# while playing; all under the HUD's Root, which it hides while the local character is dead.
+def rect(x, y, w, h, ax=0.0, ay=0.0):
+    return ('{"type": "RectTransform", "anchorMin": [%s, %s], "anchorMax": [%s, %s], "pivot": [%s, %s], '
+            '"anchoredPosition": [%s, %s], "sizeDelta": [%s, %s]}' % (ax, ay, ax, ay, ax, ay, x, y, w, h))
+
+
+def label(name, text, x, y, w, h, size, align=3, color="#ffffff"):
+    return ('{"name": "%s", "components": [%s, {"type": "Text", "text": "%s", "fontSize": %d, "alignment": %d, '
+            '"color": "%s", "wordWrap": false, "raycastTarget": false}]}' % (name, rect(x, y, w, h), text, size, align, color))
+
+
+def tooltip_button(name, x, y):
+    return ('{"name": "%s", "components": [%s, {"type": "Image", "color": "#b5452d"}, '
+            '{"type": "Button", "onClick": [{"target": "Canvas/HUD/Root/Inventory/Using", "method": "%s"}]}], '
+            '"children": [%s]}' % (name, rect(x, y, 140, 34), name, label("Label", name, 0, 0, 140, 34, 18, 4)))
+
+
+def inventory_page():
+    grid = ('{"name": "Bag", "components": [%s, {"type": "Image", "color": "#101216c0"}, '
+            '{"type": "GUIPlayerItemLoader", "Canvas": "Canvas/HUD/Root/Inventory/Bag/Grid", '
+            '"Item": "templates/ui/InventorySlot", "Type": "Inventory", "Size": 5, "Spacing": 3}], '
+            '"children": [%s, {"name": "Grid", "components": [%s]}]}'
+            % (rect(0, 0, 344, 460, 0.5, 0.5), label("Title", "Inventory", 8, -34, 300, 30, 24),
+               '{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 0], "pivot": [0, 0], '
+               '"anchoredPosition": [0, 0], "sizeDelta": [0, 0]}'))
+    details = ('{"name": "Details", "components": [%s, {"type": "Image", "color": "#000000d0", "raycastTarget": false}, '
+               '{"type": "TooltipDetails", "Header": "Canvas/HUD/Root/Inventory/Details/Header", '
+               '"Content": "Canvas/HUD/Root/Inventory/Details/Content"}], "children": [%s, %s]}'
+               % (rect(0, 0, 260, 96), label("Header", "", 8, 4, 244, 26, 20),
+                  '{"name": "Content", "components": [%s, {"type": "Text", "fontSize": 15, "color": "#cccccc", '
+                  '"wordWrap": true, "raycastTarget": false}]}' % rect(8, 32, 244, 60)))
+    using = ('{"name": "Using", "components": [%s, {"type": "PanelsManager", "Pages": ["Canvas/HUD/Root/Inventory/Using/inventory"]}, '
+             '{"type": "TooltipUsing"}], "children": [{"name": "inventory", "components": [{"type": "PanelInstance"}], '
+             '"children": [%s, %s, %s]}]}'
+             % (rect(0, 0, 140, 102), tooltip_button("Use", 0, 0), tooltip_button("Unequip", 0, 34),
+                tooltip_button("Delete", 0, 68)))
+    return ('{"name": "Inventory", "active": false, "components": [{"type": "PanelInstance"}, '
+            '{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}], '
+            '"children": [%s, %s, %s]}' % (grid, details, using))
+
+
+def craft_page():
+    return ('{"name": "Craft", "active": false, "components": [{"type": "PanelInstance"}, '
+            '{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}], '
+            '"children": [{"name": "Recipes", "components": [%s, {"type": "Image", "color": "#101216c0"}, '
+            '{"type": "RectMask2D"}, {"type": "GUICraftListLoader", "Canvas": "Canvas/HUD/Root/Craft/Recipes/List", '
+            '"GUICraftPrefab": "templates/ui/CraftRow", "GUICraftingPrefab": "templates/ui/CraftingRow", '
+            '"GUICraftNeed": "templates/ui/CraftNeed"}], "children": [%s, {"name": "List", "components": [%s]}]}]}'
+            % (rect(0, 0, 440, 520, 0.5, 0.5), label("Title", "Craft", 5, -34, 300, 30, 24),
+               '{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 0], "pivot": [0, 0], '
+               '"anchoredPosition": [0, 0], "sizeDelta": [0, 0]}'))
+
+
+def shortcut_bar():
+    buttons = []
+    for i in range(9):
+        buttons.append(
+            '{"name": "Shortcut%d", "components": [%s, {"type": "Image", "color": "#1e2024c0"}, '
+            '{"type": "GUIItemCollector", "Icon": "Canvas/HUD/Root/ShortcutBar/Shortcut%d/Icon", "UpdateEnabled": true}, '
+            '{"type": "DropShortcut", "ShortcutIndex": %d, "Key": "Alpha%d"}, {"type": "DragShortcut"}, '
+            '{"type": "Button", "onClick": [{"target": "Canvas/HUD/Root/ShortcutBar/Shortcut%d", "method": "UseItem"}]}], '
+            '"children": [{"name": "Icon", "components": [%s, {"type": "Image", "raycastTarget": false}]}, %s]}'
+            % (i, rect(i * 58, 0, 54, 54), i, i, i + 1, i,
+               '{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [-10, -10]}',
+               label("Key", str(i + 1), 4, 2, 20, 18, 14, 0, "#bbbbbb")))
+    return ('{"name": "ShortcutBar", "components": [%s], "children": [%s]}'
+            % (rect(-149, -8, 518, 54, 0.5, 1.0), ", ".join(buttons)))
+
+
+def inventory_screens(canvas):
+    """The HUD object of the canvas with the inventory pages, the shortcut bar and the tooltips' manager."""
+    hud = '{"name": "HUD", "components": [{"type": "CharacterHUDCanvas"}]}'
+    filled = ('{"name": "HUD", "components": [{"type": "CharacterHUDCanvas", "Canvas": "Canvas/HUD/Root", '
+              '"Pages": ["Canvas/HUD/Root/Inventory", "Canvas/HUD/Root/Craft", "Canvas/HUD/Scoreboard"]}, {"type": "TooltipsManager"}], '
+              '"children": [{"name": "Root", "components": [{"type": "RectTransform", "anchorMin": [0, 0], '
+              '"anchorMax": [1, 1], "sizeDelta": [0, 0]}], "children": [%s, %s, %s]}]}'
+              % (inventory_page(), craft_page(), shortcut_bar()))
+    import json
+    import re
+    text = json.dumps(json.loads(filled), indent=1).replace("\n", "\n      ")
+    # Numbers on one line, as in the rest of the scene.
+    text = re.sub(r"\[\s*(-?[\d.]+(?:,\s*-?[\d.]+)*)\s*\]", lambda m: "[" + re.sub(r"\s+", " ", m.group(1)) + "]", text)
+    end = text.rindex("]")  # the end of the HUD's children
+    text = text[:end] + ", " + scoreboard() + text[end:]
+    return canvas.replace(hud + ",", text + "," + feedback_widgets(), 1)
+# --- inventory screens (end) -----------------------------------------------------------------
+
+
+CANVAS = inventory_screens(CANVAS)
 text = text.replace('"MANAGERS"', MANAGERS).replace('"SPECTRE"', SPECTRE).replace('"CANVAS"', CANVAS)
 header = ("// The first level: a small town in a valley, with a water tower to climb and a lift.\n"
           "// Written by scripts/make-zombieland.py; change the layout there. Hosting loads it on\n"

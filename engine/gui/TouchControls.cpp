@@ -34,6 +34,8 @@ const std::vector<TouchControls::Button>& TouchControls::Buttons() {
   static const std::vector<Button> buttons = {
       {"Jump", "Jump"}, {"Fire1", "Fire"}, {"Sprint", "Run"},
       {"Fire2", "Aim"}, {"Reload", "Reload"}, {"Interact", "Use"},
+      // The panel buttons, smaller, in a row along the top left (clear of the look area).
+      {"Menu", "Menu"}, {"Inventory", "Bag"}, {"Scoreboard", "Score"},
   };
   return buttons;
 }
@@ -58,6 +60,11 @@ std::optional<Rect> TouchControls::ButtonRect(std::string_view name) const {
   for (size_t i = 0; i < buttons.size(); ++i) {
     if (buttons[i].name != name) continue;
     glm::vec2 s = screen();
+    if (i >= kActionButtons) {
+      const float size = buttonSize * 0.6f;
+      const float col = float(i - kActionButtons);
+      return Rect{margin + col * (size + buttonGap), margin / 2, size, size};
+    }
     int col = static_cast<int>(i % 3), row = static_cast<int>(i / 3);
     float x = s.x - margin - buttonSize - col * (buttonSize + buttonGap);
     float y = s.y - margin - buttonSize - row * (buttonSize + buttonGap);

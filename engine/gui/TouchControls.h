@@ -1,8 +1,9 @@
 #pragma once
 // TouchControls: the on-screen controls of a phone. A move stick on the left feeds "Horizontal"
 // and "Vertical"; a drag on the right half (the look area) feeds "Mouse X" and "Mouse Y"; six
-// buttons on the lower right hold "Jump", "Fire1", "Fire2", "Interact", "Reload" and "Sprint"
-// (and the keys those buttons are bound to, so F and R work from the screen).
+// buttons on the lower right hold "Jump", "Fire1", "Fire2", "Interact", "Reload" and "Sprint",
+// and three smaller ones along the top left "Menu", "Inventory" and "Scoreboard" (and the keys
+// those buttons are bound to, so F and R work from the screen).
 //
 // The input system hands it every finger first (SDL finger events and scripted touches alike);
 // the fingers it does not take are the pointer, so the GUI stays usable. While the cursor is
@@ -45,6 +46,7 @@ class TouchControls : public Component, public TouchLayer {
     std::string label;  // what it shows
   };
   static const std::vector<Button>& Buttons();
+  static constexpr size_t kActionButtons = 6;  // the first six, in the grid; the rest on top
 
   // Layout on the input system's screen size.
   Rect StickBase() const;

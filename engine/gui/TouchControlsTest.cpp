@@ -56,7 +56,8 @@ TEST_F(TouchFixture, HiddenUntilAFingerTouchesOrTheSettingAsks) {
   Finger(SDL_FINGERUP, 1, {640, 100});
   Step();
   EXPECT_TRUE(input.touchControlsShown());
-  EXPECT_EQ(DrawnButtons(), (std::vector<std::string>{"Jump", "Fire1", "Sprint", "Fire2", "Reload", "Interact"}));
+  EXPECT_EQ(DrawnButtons(), (std::vector<std::string>{"Jump", "Fire1", "Sprint", "Fire2", "Reload", "Interact", "Menu",
+                                                      "Inventory", "Scoreboard"}));
 }
 
 TEST_F(TouchFixture, TheTouchControlsSettingShowsThem) {

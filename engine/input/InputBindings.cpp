@@ -270,6 +270,9 @@ InputBindings InputBindings::Defaults() {
       {"Reload", {K::R}, {}, {P::Y}},
       {"Submit", {K::Return, K::KeypadEnter}, {}, {P::A}},
       {"Cancel", {K::Escape}, {}, {P::B}},
+      {"Inventory", {K::E}, {}, {P::Back}},
+      {"Menu", {K::Escape}, {}, {P::Start}},
+      {"Scoreboard", {K::Tab}, {}, {P::LeftShoulder}},
   };
   return b;
 }

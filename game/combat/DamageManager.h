@@ -83,6 +83,9 @@ class DamageManager : public engine::net::NetworkBehaviour {
   void ReSpawn(int spawner);
   // Every frame: clamps HP and Armor, recomputes IsMine.
   void DamageUpdate();
+  // HP through its setter; a server without its own client runs the hook itself, so a
+  // dedicated server sees deaths and respawns too (a heal to full revives).
+  void SetHP(int hp);
 
   // The dead body made here for the latest death (absent once its lifetime ended).
   engine::GameObject* deadBody() const { return deadBody_.get(); }
@@ -112,9 +115,6 @@ class DamageManager : public engine::net::NetworkBehaviour {
   // The command running now came over the network from a client (not server code, not the
   // host's own client). Such a sender always owns this object: the layer drops the rest.
   bool FromRemoteClient() const;
-  // HP through its setter; a server without its own client runs the hook itself, so a
-  // dedicated server sees deaths and respawns too.
-  void SetHP(int hp);
   // Where the server's respawn puts the object.
   virtual void OnRespawnPosition(engine::Vec3 position);
 

@@ -3,6 +3,7 @@
 #include "engine/content/ComponentRegistry.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
+#include "game/core/Vantor.h"
 
 namespace game {
 
@@ -44,7 +45,9 @@ void MouseLock::SetMouseLocked(bool locked) {
 bool MouseLock::HandleDesktopKeys() {
   MouseLockState* state = State(true);
   if (!state) return false;
-  if (state->locked && engine::Input::GetKeyDown(engine::KeyCode::Escape)) {
+  // A level with a HUD gives Escape to its in-game menu, which frees the pointer itself: freeing
+  // it here too would undo the menu's lock when Escape closes it.
+  if (state->locked && !Vantor::Hud() && engine::Input::GetKeyDown(engine::KeyCode::Escape)) {
     Apply(*state, false);
     state->freedByEscape = true;
     return false;

@@ -4,7 +4,8 @@
 // and set it again when they close. Setting it also locks (or frees) the input layer's cursor.
 //
 // On a desktop the player can free the pointer with Escape; a click into the game locks it again,
-// but only when it was Escape that freed it (a panel that cleared the flag keeps it cleared).
+// but only when it was Escape that freed it (a panel that cleared the flag keeps it cleared). In a
+// level with a HUD, Escape is the in-game menu's key instead.
 #include "engine/core/Component.h"
 
 namespace game {

@@ -329,7 +329,8 @@ TEST(ItemCatalogContent, ListsTheGamesItemsInTheirFixedOrder) {
   const std::vector<std::string> order = {
       "Axe", "Pistol", "Pistol Ammo", "Rifle", "Rifle Ammo", "Shotgun", "Shotgun Shells", "Canned Food",
       "Water Bottle", "Medical Kit", "Wood", "Stone", "Metal", "Grenade", "Storage Box", "Wooden Wall",
-      "Wooden Floor", "Wooden Door", "Helmet", "Armour Vest", "Boots", "Backpack", "Fuel Can", "Store Key"};
+      "Wooden Floor", "Wooden Door", "Helmet", "Armour Vest", "Boots", "Backpack", "Fuel Can", "Store Key",
+      "Cloth"};
   ASSERT_EQ(catalog->Count(), int(order.size()));
   for (int i = 0; i < catalog->Count(); ++i) {
     ItemData* item = catalog->GetItem(i);

@@ -15,6 +15,7 @@
 #include "engine/settings/SettingsStore.h"
 #include "game/characters/CharacterSystem.h"
 #include "game/items/CharacterInventory.h"
+#include "game/items/ItemCrafterManager.h"
 #include "tests/support/ItemTestWorld.h"
 
 namespace {
@@ -58,6 +59,9 @@ class ItemsOnline : public ::testing::Test {
         {"name": "VantorManager", "components": [{"type": "VantorManager"}]},
         {"name": "Managers", "template": "templates/test/Catalog"},
         {"name": "Box", "components": [{"type": "NetworkIdentity"}, {"type": "CharacterInventory"}]},
+        {"name": "Crafter", "components": [{"type": "ItemCrafterManager", "ItemCraftList": [
+          {"ItemResult": "templates/test/items/Beans", "NumResult": 3, "CraftTime": 0.5,
+           "ItemNeeds": [{"Item": "templates/test/items/Wood", "Num": 2}]}]}]},
         {"name": "Spring", "template": "templates/test/items/Water", "position": [30, 0, 30]}]})");
     support::WriteFile(assets_.path() / "templates/test/Keeper.json", R"({"name": "Keeper", "components": [
         {"type": "NetworkIdentity"}, {"type": "CharacterSystem"}, {"type": "CharacterInventory"}]})");
@@ -498,6 +502,47 @@ TEST_F(ItemsOnlineWithoutADropRate, AThousandDropsInTenFramesLeaveTheCapAndTheOt
   });
   ASSERT_TRUE(devices_.StepUntil([&] { return WorldItem(0, 8) && WorldItem(1, 8) && WorldItem(2, 8); }, 240))
       << devices_.Logs();
+}
+
+}  // namespace
+
+namespace {
+
+// A client crafts on its own device, against its own list: the result arrives in that list, and
+// a result its full list has no room for lands at its feet on every peer through the server.
+TEST_F(ItemsOnline, AClientsCraftFillsItsOwnListAndAResultWithoutRoomLandsAtItsFeetEverywhere) {
+  struct Case {
+    const char* what;
+    int slots;          // the client's slot limit (0: none)
+    const char* after;  // the client's list once the craft completed
+    int lyingBeans;     // beans lying on each device afterwards
+  };
+  const Case cases[] = {
+      {"room in the list", 0, "XB5,XB2,XB3,|3,1,3,|-1,-1,-1,|-1,-1,-1,", 0},
+      {"a full list", 2, "XB5,XB2,|3,1,|-1,-1,|-1,-1,", 3},
+  };
+  for (const Case& k : cases) {
+    On(1, [&] {
+      CharacterInventory* mine = Character(1, 1);
+      mine->Limited = k.slots > 0;
+      mine->LimitedSlot = k.slots;
+      mine->SetItemsFromText("XB5,XB2,|5,1,|-1,-1,|-1,-1,");
+      auto* crafter = devices_[1].FindObjectOfType<game::ItemCrafterManager>();
+      crafter->CraftSelected(crafter->ItemCraftList.at(0));
+      ASSERT_TRUE(crafter->Craft(mine)) << k.what;
+    });
+    ASSERT_TRUE(devices_.StepUntil([&] { return !devices_[1].FindObjectOfType<game::ItemCrafterManager>()->crafting; },
+                                   120))
+        << k.what;
+    devices_.Step(20);
+    On(1, [&] { EXPECT_EQ(Character(1, 1)->GetItemDataText(), k.after) << k.what; });
+    for (int d = 0; d < 3; ++d) {
+      ItemData* beans = WorldItem(d, 3);
+      EXPECT_EQ(beans ? beans->Quantity.get() : 0, k.lyingBeans) << k.what << " on device " << d;
+    }
+    EXPECT_EQ(devices_[0].FindObjectOfType<game::ItemCrafterManager>()->crafting, false)
+        << "the host's crafter is its own";
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "engine/core/World.h"
 #include "engine/net/NetworkIdentity.h"
 #include "engine/settings/Settings.h"
+#include "game/characters/CharacterLiving.h"
 #include "game/characters/CharacterSystem.h"
 #include "game/core/GameText.h"
 #include "game/core/UniqueID.h"
@@ -38,9 +39,15 @@ bool ChangesVitalsHere(CharacterSystem& c) {
   return !identity || !identity->spawned() || identity->isServer();
 }
 
+CharacterLiving* NeedsOf(const CharacterSystem& c) { return c.gameObject().GetComponent<CharacterLiving>(); }
+
 // Each value, or the maximum where absent. Hunger and thirst are kept with survival needs.
-void SetVitals(CharacterSystem& c, std::optional<int> health, std::optional<int>, std::optional<int>) {
+void SetVitals(CharacterSystem& c, std::optional<int> health, std::optional<int> food, std::optional<int> water) {
   c.HP = health.value_or(c.HPmax.get());
+  if (CharacterLiving* needs = NeedsOf(c)) {
+    needs->Hungry = food.value_or(needs->HungryMax);
+    needs->Water = water.value_or(needs->WaterMax);
+  }
 }
 
 // Inventory text, sticker text and held index into the record (empty and 0 without one).
@@ -201,8 +208,11 @@ PlayerSaveData PlayerSave::ReadData(const std::string& recordKey) {
   d.FPSItemIndex = std::max(0, engine::Settings::GetInt(k.fpsIndex));
   d.Position = engine::Settings::GetString(k.pos);
   d.LevelName = engine::Settings::GetString(k.levelName);
-  d.Food = engine::Settings::GetInt(k.food);
-  d.Water = engine::Settings::GetInt(k.water);
+  // A record kept before hunger and thirst were stored has no such keys: it reads them full
+  // rather than starving. No record at all stays blank (a fresh character).
+  const bool recorded = engine::Settings::HasKey(k.player);
+  d.Food = engine::Settings::GetInt(k.food, recorded ? CharacterLiving::kDefaultMax : 0);
+  d.Water = engine::Settings::GetInt(k.water, recorded ? CharacterLiving::kDefaultMax : 0);
   d.Health = engine::Settings::GetInt(k.health);
   return d;
 }
@@ -219,8 +229,9 @@ PlayerSaveData PlayerSave::BuildRecord(CharacterSystem& character) {
   d.Position = PositionText(character.transform().position());
   d.LevelName = ActiveSceneName();
   d.Health = character.HP.get();
-  d.Food = 0;  // hunger and thirst come with survival needs
-  d.Water = 0;
+  CharacterLiving* needs = NeedsOf(character);
+  d.Food = needs ? needs->Hungry.get() : 0;
+  d.Water = needs ? needs->Water.get() : 0;
   return d;
 }
 
@@ -242,8 +253,12 @@ bool PlayerSave::SaveToServer(const std::string& text, CharacterSystem& sender) 
   VANTOR_FAIL_IF(data->UID != userID || data->CharacterKey != sender.CharacterKey.get() ||
                      data->PlayerName != sender.UserName.get(),
                  false, "Save text refused: it names another player than " + userID);
-  // Hit points are the host's: the record keeps the host's, not what the text claims.
+  // Hit points and needs are the host's: the record keeps the host's, not what the text claims.
   data->Health = sender.HP.get();
+  if (CharacterLiving* needs = NeedsOf(sender)) {
+    data->Food = needs->Hungry.get();
+    data->Water = needs->Water.get();
+  }
   return WriteData(*data);
 }
 
@@ -264,9 +279,15 @@ std::optional<std::string> PlayerSave::GetDataFromServer(const std::string& reco
   // The host alone changes them; a record never brings the dead back. It restores the wounds
   // of a rejoining player but never heals: a client may ask for its record at any time.
   if (IsAlive(requester)) {
-    int before = requester.HP.get();
+    const int hp = requester.HP.get();
+    CharacterLiving* needs = NeedsOf(requester);
+    const int food = needs ? needs->Hungry.get() : 0, water = needs ? needs->Water.get() : 0;
     ApplyVitals(data, requester);
-    if (requester.HP.get() > before) SetVitals(requester, before, std::nullopt, std::nullopt);
+    requester.HP = std::min(hp, requester.HP.get());
+    if (needs) {  // nor feeds
+      needs->Hungry = std::min(food, needs->Hungry.get());
+      needs->Water = std::min(water, needs->Water.get());
+    }
   }
   return PlayerSaveDataText(data);
 }
