@@ -372,7 +372,7 @@ TEST(ItemCatalogContent, TheLevelCarriesTheCatalog) {
   engine::World::Scope scope(world);
   ASSERT_EQ(world.LoadSceneNow("zombieland"), "");
   ASSERT_NE(game::Vantor::itemManager(), nullptr);
-  EXPECT_EQ(game::Vantor::itemManager()->Count(), 24);
+  EXPECT_EQ(game::Vantor::itemManager()->Count(), 25);
 }
 
 }  // namespace
