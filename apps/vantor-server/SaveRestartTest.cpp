@@ -1,9 +1,10 @@
 // Nothing a player earned is lost when the server goes down: a bot picks up an item on a real
-// server, the server is stopped, its settings file holds the player's record, and after a
-// restart the same player (same name, same device folder, so the same user ID) comes back with
-// the same inventory, standing where it stopped.
+// server and eats, the server is stopped, its settings file holds the player's record, and after
+// a restart the same player (same name, same device folder, so the same user ID) comes back with
+// the same inventory, as hungry and thirsty as it was, standing where it stopped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <thread>
@@ -47,7 +48,9 @@ struct BotRun {
 BotRun RunBot(uint16_t port, const std::filesystem::path& data, bool pickup, int seconds) {
   std::vector<std::string> argv{kBot, "--connect", "127.0.0.1:" + std::to_string(port), "--name", "Scavenger",
                                 "--seconds", std::to_string(seconds), "--data", data.string()};
-  if (pickup) argv.push_back("--pickup");
+  // The first run eats its starter food and water two seconds in and saves often, so the record
+  // holds the needs as they stand at the end.
+  if (pickup) argv.insert(argv.end(), {"--pickup", "--eat", "2", "--save-every", "0.5"});
   ChildProcess bot(argv);
   int status = bot.Wait(std::chrono::seconds(seconds + 30));
   BotRun run{LastJsonLine(bot.Stdout()), bot.Stderr()};
@@ -55,7 +58,7 @@ BotRun RunBot(uint16_t port, const std::filesystem::path& data, bool pickup, int
   return run;
 }
 
-TEST(SaveRestart, APickedUpItemAndThePlaceSurviveAServerRestart) {
+TEST(SaveRestart, APickedUpItemTheNeedsAndThePlaceSurviveAServerRestart) {
   support::TempFolder data("vantor-save-restart");
   const std::filesystem::path serverData = data.path() / "server", botData = data.path() / "bot";
   uint16_t port = support::FreeUdpPort();
@@ -67,13 +70,22 @@ TEST(SaveRestart, APickedUpItemAndThePlaceSurviveAServerRestart) {
   auto server = startServer();
   ASSERT_TRUE(server->started());
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  // Long enough to walk to the nearest item, then stand for more than one save interval.
-  BotRun first = RunBot(port, botData, true, 25);
+  // Long enough to walk to the nearest item and stand for more than one save interval, and for
+  // the needs' drain after the meal (at 1 s, then food every 15 s and drink every 10 s from the
+  // character's start, s0): the run ends after the drain at s0 + 31 and before the one at s0 + 41.
+  BotRun first = RunBot(port, botData, true, 37);
   ASSERT_TRUE(first.line.is_object() && first.line["character"].is_object()) << first.line << first.logs;
   const std::string inventory = first.line.value("inventory", "");
   ASSERT_FALSE(inventory.empty()) << first.line;
   ASSERT_NE(inventory.find("XB"), std::string::npos) << "the bot picked nothing up: " << first.line;
   const glm::vec3 stoppedAt = Vec(first.line["character"]["position"]);
+  // Eaten at 99 and 99 after the first drain, the meal fills both; then food drains twice more
+  // (16 s, 31 s) and drink three times (11, 21, 31 s). Uneaten it would stand at 97 and 96.
+  // Its starters' food (XB7) and water (XB8), and whatever else it holds that can be used.
+  const std::vector<std::string> ate = first.line.value("ate", std::vector<std::string>{});
+  ASSERT_NE(std::find(ate.begin(), ate.end(), "XB7"), ate.end()) << first.line;
+  ASSERT_NE(std::find(ate.begin(), ate.end(), "XB8"), ate.end()) << first.line;
+  EXPECT_EQ(first.line["needs"], (nlohmann::json{{"food", 98}, {"water", 97}})) << first.line;
   EXPECT_EQ(server->Stop(), 0) << server->Stderr();
 
   std::string keys = SettingsKeys(serverData / "settings.db");
@@ -89,6 +101,8 @@ TEST(SaveRestart, APickedUpItemAndThePlaceSurviveAServerRestart) {
   BotRun second = RunBot(port, botData, false, 8);
   ASSERT_TRUE(second.line.is_object() && second.line["character"].is_object()) << second.line << second.logs;
   EXPECT_EQ(second.line.value("inventory", ""), inventory) << second.line;
+  // Back with the record's needs, less the second run's first drain (a fresh character: 99, 99).
+  EXPECT_EQ(second.line["needs"], (nlohmann::json{{"food", 97}, {"water", 96}})) << second.line;
   EXPECT_LT(glm::length(Vec(second.line["character"]["position"]) - stoppedAt), 1.f)
       << "stopped at " << first.line["character"]["position"] << ", back at " << second.line["character"]["position"];
   EXPECT_EQ(server->Stop(), 0) << server->Stderr();
