@@ -342,7 +342,8 @@ int main(int argc, char** argv) {
              "drop N items a second at its feet once it has a character (a load test)");
   cli.Number("--idle-connections", "N", idleConnections, 0, 4000,
              "join no game: hold N connections that never say hello (a load test)");
-  cli.Decimal("--eat", "S", eatAfter, 0, 3600, "use one unit of each consumable it holds S seconds after its character is there");
+  cli.Decimal("--eat", "S", eatAfter, 0, 3600, "use one unit of each consumable it holds S seconds after its character is there")
+      .Default("it eats nothing");
   cli.Switch("--pickup", pickup, "walk to the nearest item, pick it up and step back");
   cli.Switch("--fight", fight, "turn to the nearest other player's character and fire the held weapon at it");
   cli.Switch("--reconnect", reconnect, "join again a second after the game drops, for as long as it plays");
