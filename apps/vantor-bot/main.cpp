@@ -36,8 +36,8 @@
 // its character's hit the last on them) and "deaths" (how often its own character died); and
 // "roster", the roster text of the shared game-state object as it last saw it ("" without one:
 // IDs, teams, kills, deaths, names and the teams, each column "|"-separated); and "needs", its
-// character's {"food", "water"} (null without survival needs), and "ate", the IDs of the items
-// --eat used. When its
+// character's {"food", "water"} (null without survival needs), "ate", the IDs of the items
+// --eat used, and with --eat "needsAfterMeal", its needs two seconds after the meal. When its
 // character is first there it also says so on stderr: "vantor-bot: character after S s".
 //
 // Exit 0 when it was connected at the end.
@@ -427,6 +427,8 @@ int main(int argc, char** argv) {
   long chatSent = 0, dropsSent = 0;
   std::vector<std::string> ate;
   bool eaten = false;
+  float ateAt = -1;
+  nlohmann::json needsAfterMeal;  // its needs two seconds after --eat, when the server's answer is in
   float characterSince = -1;  // when its character was first there
   // How long it has had a character, frame by frame: a flood owes nothing for the time it was
   // out of the game, so a rejoin does not send the missed lines at once.
@@ -485,7 +487,11 @@ int main(int argc, char** argv) {
           eaten = true;
           ate = EatOnce(*self);
           pilot.Consumed(int(ate.size()));
+          ateAt = now;
         }
+        if (ateAt >= 0 && needsAfterMeal.is_null() && now >= ateAt + 2.f)
+          if (auto* needs = self->gameObject().GetComponent<game::CharacterLiving>())
+            needsAfterMeal = {{"food", needs->Hungry.get()}, {"water", needs->Water.get()}};
         for (long owed = long(playing * float(chat)); chatSent < owed; ++chatSent)
           self->Cmd<&game::CharacterSystem::CmdSendMessage>("bot line " + std::to_string(chatSent));
         // What a flooding client sends: an axe at its feet each time, whatever it holds.
@@ -522,6 +528,7 @@ int main(int argc, char** argv) {
     if (auto* needs = self ? self->gameObject().GetComponent<game::CharacterLiving>() : nullptr)
       seen["needs"] = {{"food", needs->Hungry.get()}, {"water", needs->Water.get()}};
     seen["ate"] = ate;
+    if (cli.Given("--eat")) seen["needsAfterMeal"] = needsAfterMeal;
     nlohmann::json others = nlohmann::json::array();
     for (game::CharacterSystem* other : world.FindObjectsOfType<game::CharacterSystem>())
       if (other != self && !other->ID.get().empty())

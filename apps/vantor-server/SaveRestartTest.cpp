@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include <glm/glm.hpp>
@@ -36,6 +37,19 @@ std::string SettingsKeys(const std::filesystem::path& file) {
   while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
   pclose(pipe);
   return out;
+}
+
+// The integer under the first key of the settings file that starts with `prefix` and holds
+// `part`, or -1.
+int SettingsInt(const std::filesystem::path& file, const std::string& prefix, const std::string& part) {
+  std::string command = "sqlite3 -readonly '" + file.string() + "' \"SELECT value FROM settings WHERE CAST(key AS TEXT) LIKE '" +
+                        prefix + "%" + part + "%' ORDER BY key LIMIT 1\" 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return -1;
+  char buffer[64] = {};
+  const bool read = fgets(buffer, sizeof buffer, pipe) != nullptr;
+  pclose(pipe);
+  return read ? std::atoi(buffer) : -1;
 }
 
 glm::vec3 Vec(const nlohmann::json& v) { return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()}; }
@@ -79,13 +93,14 @@ TEST(SaveRestart, APickedUpItemTheNeedsAndThePlaceSurviveAServerRestart) {
   ASSERT_FALSE(inventory.empty()) << first.line;
   ASSERT_NE(inventory.find("XB"), std::string::npos) << "the bot picked nothing up: " << first.line;
   const glm::vec3 stoppedAt = Vec(first.line["character"]["position"]);
-  // Eaten at 99 and 99 after the first drain, the meal fills both; then food drains twice more
-  // (16 s, 31 s) and drink three times (11, 21, 31 s). Uneaten it would stand at 97 and 96.
+  // Eaten at 99 and 99 after the first drain, the meal fills both (the server's answer is in two
+  // seconds later); then food drains twice more (16 s, 31 s) and drink three times (11, 21,
+  // 31 s), fewer if the bot's frames came late. Uneaten it would stand at 97 and 96 at most.
   // Its starters' food (XB7) and water (XB8), and whatever else it holds that can be used.
   const std::vector<std::string> ate = first.line.value("ate", std::vector<std::string>{});
   ASSERT_NE(std::find(ate.begin(), ate.end(), "XB7"), ate.end()) << first.line;
   ASSERT_NE(std::find(ate.begin(), ate.end(), "XB8"), ate.end()) << first.line;
-  EXPECT_EQ(first.line["needs"], (nlohmann::json{{"food", 98}, {"water", 97}})) << first.line;
+  EXPECT_EQ(first.line["needsAfterMeal"], (nlohmann::json{{"food", 100}, {"water", 100}})) << first.line;
   EXPECT_EQ(server->Stop(), 0) << server->Stderr();
 
   std::string keys = SettingsKeys(serverData / "settings.db");
@@ -94,6 +109,11 @@ TEST(SaveRestart, APickedUpItemTheNeedsAndThePlaceSurviveAServerRestart) {
     EXPECT_NE(keys.find(std::string(field)), std::string::npos) << field << " missing from the record:\n" << keys;
   EXPECT_NE(keys.find("zombieland"), std::string::npos) << keys;
   EXPECT_NE(keys.find("Scavenger"), std::string::npos) << keys;
+  const int food = SettingsInt(serverData / "settings.db", "FOOD", "Scavenger");
+  const int water = SettingsInt(serverData / "settings.db", "WATER", "Scavenger");
+  EXPECT_GE(food, 98) << "the meal did not reach the record";
+  EXPECT_GE(water, 97) << "the meal did not reach the record";
+  EXPECT_LT(water, 100) << "the record missed the drain after the meal";
 
   server = startServer();
   ASSERT_TRUE(server->started());
@@ -102,7 +122,7 @@ TEST(SaveRestart, APickedUpItemTheNeedsAndThePlaceSurviveAServerRestart) {
   ASSERT_TRUE(second.line.is_object() && second.line["character"].is_object()) << second.line << second.logs;
   EXPECT_EQ(second.line.value("inventory", ""), inventory) << second.line;
   // Back with the record's needs, less the second run's first drain (a fresh character: 99, 99).
-  EXPECT_EQ(second.line["needs"], (nlohmann::json{{"food", 97}, {"water", 96}})) << second.line;
+  EXPECT_EQ(second.line["needs"], (nlohmann::json{{"food", food - 1}, {"water", water - 1}})) << second.line;
   EXPECT_LT(glm::length(Vec(second.line["character"]["position"]) - stoppedAt), 1.f)
       << "stopped at " << first.line["character"]["position"] << ", back at " << second.line["character"]["position"];
   EXPECT_EQ(server->Stop(), 0) << server->Stderr();
