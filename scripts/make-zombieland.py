@@ -324,7 +324,7 @@ def scoreboard():
            {"type": "PanelInstance"},
            {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
            {"type": "Image", "color": "#00000060", "raycastTarget": false},
-           {"type": "GUIScoreBarLoader", "Canvas": "Canvas/HUD/Scoreboard/Board/List",
+           {"type": "GUIScoreBarLoader", "Canvas": "Canvas/HUD/Root/Scoreboard/Board/List",
             "GUIScorePrefab": "templates/ui/ScoreBar", "GUITeamPrefab": "templates/ui/TeamBar"}],
          "children": [
            {"name": "Board", "components": [
@@ -432,26 +432,125 @@ def shortcut_bar():
             % (rect(-149, -8, 518, 54, 0.5, 1.0), ", ".join(buttons)))
 
 
-def inventory_screens(canvas):
-    """The HUD object of the canvas with the inventory pages, the shortcut bar and the tooltips' manager."""
-    hud = '{"name": "HUD", "components": [{"type": "CharacterHUDCanvas"}]}'
-    filled = ('{"name": "HUD", "components": [{"type": "CharacterHUDCanvas", "Canvas": "Canvas/HUD/Root", '
-              '"Pages": ["Canvas/HUD/Root/Inventory", "Canvas/HUD/Root/Craft", "Canvas/HUD/Scoreboard"]}, {"type": "TooltipsManager"}], '
-              '"children": [{"name": "Root", "components": [{"type": "RectTransform", "anchorMin": [0, 0], '
-              '"anchorMax": [1, 1], "sizeDelta": [0, 0]}], "children": [%s, %s, %s]}]}'
-              % (inventory_page(), craft_page(), shortcut_bar()))
-    import json
-    import re
-    text = json.dumps(json.loads(filled), indent=1).replace("\n", "\n      ")
-    # Numbers on one line, as in the rest of the scene.
-    text = re.sub(r"\[\s*(-?[\d.]+(?:,\s*-?[\d.]+)*)\s*\]", lambda m: "[" + re.sub(r"\s+", " ", m.group(1)) + "]", text)
-    end = text.rindex("]")  # the end of the HUD's children
-    text = text[:end] + ", " + scoreboard() + text[end:]
-    return canvas.replace(hud + ",", text + "," + feedback_widgets(), 1)
 # --- inventory screens (end) -----------------------------------------------------------------
 
+# --- The HUD: bars, the panels the keys open, the pickup line, skins, the fade -----------------
+HUD_ROOT = "Canvas/HUD/Root"
+HUD_PAGES = ["Inventory", "Craft", "InGameMenu", "Scoreboard", "InventoryTrade"]
 
-CANVAS = inventory_screens(CANVAS)
+
+def hud_rect(anchor_min, anchor_max, pivot, position, size):
+    return {"type": "RectTransform", "anchorMin": anchor_min, "anchorMax": anchor_max, "pivot": pivot,
+            "anchoredPosition": position, "sizeDelta": size}
+
+
+def hud_text(text, size, alignment, color="#ffffff"):
+    return {"type": "Text", "text": text, "fontSize": size, "alignment": alignment, "color": color,
+            "raycastTarget": False}
+
+
+def hud_bar(name, caption, row, color):
+    """A value bar at the lower left, row 0 the lowest: a dark background, the fill, the value."""
+    path = HUD_ROOT + "/Bars/" + name
+    return {"name": name, "components": [
+        hud_rect([0, 1], [0, 1], [0, 1], [0, -row * 34], [240, 26]),
+        {"type": "Image", "color": "#000000a0"},
+        {"type": "ValueBar", "Bar": path + "/Fill", "BarBG": path, "ValueText": path + "/Value"}],
+        "children": [
+            {"name": "Fill", "components": [hud_rect([0, 0], [0, 1], [0, 0], [0, 0], [240, 0]),
+                                            {"type": "Image", "color": color}]},
+            {"name": "Caption", "components": [hud_rect([0, 0], [1, 1], [0, 0], [8, 0], [-16, 0]),
+                                               hud_text(caption, 16, 3)]},
+            {"name": "Value", "components": [hud_rect([0, 0], [1, 1], [0, 0], [-8, 0], [-16, 0]),
+                                             hud_text("", 16, 5)]}]}
+
+
+def hud_button(name, label, y, on_click):
+    return {"name": name, "components": [
+        hud_rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, y], [260, 50]),
+        {"type": "Image", "color": "#3a4a5a"},
+        {"type": "Button", "onClick": on_click}],
+        "children": [{"name": "Label", "components": [hud_rect([0, 0], [1, 1], [0, 0], [0, 0], [0, 0]),
+                                                      hud_text(label, 24, 4)]}]}
+
+
+def hud_page(name, children=(), extra=()):
+    """A page of the HUD's switcher, shut at the start; filled by the screens that use it."""
+    return {"name": name, "active": False,
+            "components": [hud_rect([0, 0], [1, 1], [0, 0], [0, 0], [0, 0]), {"type": "PanelInstance"}] + list(extra),
+            "children": list(children)}
+
+
+def hud_menu_page():
+    """Escape's page: back to the game, or back to the main menu."""
+    close = {"target": "Canvas/HUD", "method": "ClosePanelByName", "argument": "InGameMenu"}
+    page = HUD_ROOT + "/InGameMenu"
+    return hud_page("InGameMenu", [
+        {"name": "Shade", "components": [hud_rect([0, 0], [1, 1], [0, 0], [0, 0], [0, 0]),
+                                         {"type": "Image", "color": "#000000a0", "raycastTarget": False}]},
+        {"name": "Title", "components": [hud_rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, -150], [600, 60]),
+                                         hud_text("Paused", 44, 4)]},
+        hud_button("Resume", "Resume", -50, [close, {"target": page, "method": "Resume"}]),
+        hud_button("Quit", "Quit to menu", 20, [{"target": page, "method": "Disconnect"}])],
+        [{"type": "GameMenuCanvas"}])
+
+
+def hud_object():
+    """The HUD canvas: its switcher and bars on Canvas/HUD, everything it hides under Root."""
+    root = HUD_ROOT + "/"
+    return hud_json({"name": "HUD", "components": [
+        {"type": "CharacterHUDCanvas", "Pages": [root + p for p in HUD_PAGES], "Canvas": HUD_ROOT,
+         "HPbar": root + "Bars/Health", "FoodBar": root + "Bars/Food", "WaterBar": root + "Bars/Water"},
+        {"type": "PickupNotice", "Notice": root + "Pickup"},
+        {"type": "StyleManager", "Skins": ["skins/HUD", "skins/Menu"]},
+        {"type": "FadeComponent", "BG": "textures/hud/Fade.png", "LoadingBG": "textures/hud/Loading.png"},
+        {"type": "TooltipsManager"}],
+        "children": [{"name": "Root", "components": [hud_rect([0, 0], [1, 1], [0, 0], [0, 0], [0, 0])], "children": [
+            {"name": "Bars", "components": [hud_rect([0, 1], [0, 1], [0, 1], [20, -20], [240, 94])], "children": [
+                hud_bar("Health", "Health", 2, "#c0392b"), hud_bar("Food", "Food", 1, "#c98a2e"),
+                hud_bar("Water", "Water", 0, "#2e86c9")]},
+            {"name": "Pickup", "components": [hud_rect([0.5, 1], [0.5, 1], [0.5, 1], [0, -150], [600, 36]),
+                                              hud_text("", 22, 4)]},
+            loads(inventory_page()), loads(craft_page()), hud_menu_page(), loads(scoreboard()),
+            hud_page("InventoryTrade"), loads(shortcut_bar())]}]})
+
+
+def loads(text):
+    """A page written as scene text (its // notes left out) as the records hud_json writes."""
+    return json.loads(re.sub(r"^\s*//.*$", "", text, flags=re.M))
+
+
+def hud_json(o):
+    """The HUD's text, indented as the canvas around it, short lists and rectangles on one line."""
+    text = json.dumps(o, indent=1, ensure_ascii=False)
+    text = re.sub(r"\[\s*(-?[\d.]+(?:,\s*-?[\d.]+)*)\s*\]", lambda m: "[" + re.sub(r"\s+", " ", m.group(1)) + "]", text)
+    text = re.sub(r"\{\s*(\"type\": \"(?:RectTransform|Image|Text|PanelInstance|GameMenuCanvas)\"[^{}\[\]]*?)\s*\}",
+                  lambda m: "{" + re.sub(r"\s*\n\s*", " ", m.group(1)) + "}", text)
+    return text.replace("\n", "\n      ")
+
+
+def write_hud_pictures():
+    """The fade's white and the loading picture's dark blue, as small PNG files."""
+    import struct
+    import zlib
+
+    def png(path, rgba):
+        raw = b"".join(b"\0" + bytes(rgba) * 4 for _ in range(4))
+        chunk = lambda kind, data: (struct.pack(">I", len(data)) + kind + data +
+                                    struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff))
+        with open(path, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 4, 4, 8, 6, 0, 0, 0)) +
+                    chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+    folder = os.path.join(os.path.dirname(OUT), "..", "textures", "hud")
+    png(os.path.join(folder, "Fade.png"), [255, 255, 255, 255])
+    png(os.path.join(folder, "Loading.png"), [16, 24, 40, 255])
+
+
+HUD_PLACEHOLDER = '{"name": "HUD", "components": [{"type": "CharacterHUDCanvas"}]}'
+assert HUD_PLACEHOLDER in CANVAS, "the canvas no longer holds the HUD's placeholder"
+CANVAS = CANVAS.replace(HUD_PLACEHOLDER + ",", hud_object() + "," + feedback_widgets())
+write_hud_pictures()
+
 text = text.replace('"MANAGERS"', MANAGERS).replace('"SPECTRE"', SPECTRE).replace('"CANVAS"', CANVAS)
 header = ("// The first level: a small town in a valley, with a water tower to climb and a lift.\n"
           "// Written by scripts/make-zombieland.py; change the layout there. Hosting loads it on\n"

@@ -4,7 +4,7 @@
 //
 //   vantor-bot (--connect HOST:PORT | --match NAME --matchmaker URL) [--name N] [--seconds S]
 //              [--wander | --pickup | --fight] [--data DIR] [--assets DIR] [--reconnect] [--save-every S]
-//              [--chat N] [--drop-flood N]
+//              [--chat N] [--drop-flood N] [--eat S]
 //   vantor-bot --connect HOST:PORT --idle-connections N [--seconds S]
 //   vantor-bot ... --count N --data DIR
 //
@@ -23,6 +23,8 @@
 // as it plays; --save-every S saves its character every S seconds (decimals allowed) instead of
 // the level's interval, so a crash test has saves in flight. --chat N and --drop-flood N send N
 // chat lines or item drops a second once it has a character, as a flooding client would.
+// --eat S uses one unit of each consumable its inventory holds (the starters' food and water)
+// S seconds after its character is first there, as the inventory's use does.
 // --idle-connections N joins no game: it holds N connections that never say hello and reports
 // what the server did with them ({"idleConnections", "accepted", "refused", "closedByServer",
 // "firstClosedAfter", "lastClosedAfter"}).
@@ -34,7 +36,9 @@
 // "shots" (shots its held weapons released), "kills" (other players' characters that died with
 // its character's hit the last on them) and "deaths" (how often its own character died); and
 // "roster", the roster text of the shared game-state object as it last saw it ("" without one:
-// IDs, teams, kills, deaths, names and the teams, each column "|"-separated). When its
+// IDs, teams, kills, deaths, names and the teams, each column "|"-separated); and "needs", its
+// character's {"food", "water"} (null without survival needs), "ate", the IDs of the items
+// --eat used, and with --eat "needsAfterMeal", its needs two seconds after the meal. When its
 // character is first there it also says so on stderr: "vantor-bot: character after S s".
 //
 // --count N runs N bots in this one process, each its own device (World) with its folder in
@@ -64,7 +68,9 @@
 #include "engine/net/NetworkIdentity.h"
 #include "engine/render/Camera.h"
 #include "engine/settings/SettingsStore.h"
+#include "game/characters/CharacterLiving.h"
 #include "game/characters/CharacterSystem.h"
+#include "game/characters/ConsumableEffects.h"
 #include "game/control/FPSController.h"
 #include "game/core/Vantor.h"
 #include "game/items/CharacterInventory.h"
@@ -83,6 +89,20 @@ constexpr float kRate = 30.f;
 game::CharacterSystem* OwnCharacter() {
   game::PlayerManager* manager = game::Vantor::playerManager();
   return manager ? manager->PlayingCharacter.get() : nullptr;
+}
+
+// Uses one unit of each consumable in the inventory: the unit leaves the list and the item's
+// effect acts on the character. Answers the IDs of the items used.
+std::vector<std::string> EatOnce(game::CharacterSystem& self) {
+  std::vector<std::string> used;
+  if (!self.inventory) return used;
+  std::map<std::string, const game::ItemData*> consumables;  // one per item ID
+  for (const auto& record : self.inventory->Items)
+    if (record && record->Item && game::ConsumableEffects::EffectOf(*record->Item))
+      consumables.emplace(record->Item->ItemID, record->Item.get());
+  for (const auto& [id, item] : consumables)
+    if (self.inventory->RemoveItem(item, 1) && game::ConsumableEffects::Use(self, *item)) used.push_back(id);
+  return used;
 }
 
 nlohmann::json Position(const engine::GameObject& object) {
@@ -112,7 +132,7 @@ class Pilot {
       Wander(now);
     } else if (mode_ == Mode::Fight) {
       Fight(*self, now);
-    } else if (self->inventory && PickedSomething(*self->inventory)) {
+    } else if (self->inventory && PickedSomething(*self->inventory, consumed_)) {
       // Got something: back off a step, clear of the spot (a restarted level puts its items
       // back there), then stay, so the saved record holds where it stopped.
       if (!gotItemAt_) gotItemAt_ = now;
@@ -123,10 +143,14 @@ class Pilot {
     }
   }
 
+ public:
+  // Units it used up (eaten): they no longer count against what it started with.
+  void Consumed(int units) { consumed_ += units; }
+
  private:
-  // More units than a new player starts with (its StarterItems).
-  static bool PickedSomething(const game::CharacterInventory& inventory) {
-    int units = 0, starter = 0;
+  // More units, with those used up, than a new player starts with (its StarterItems).
+  static bool PickedSomething(const game::CharacterInventory& inventory, int consumed) {
+    int units = consumed, starter = 0;
     for (const auto& r : inventory.Items)
       if (r && r->Item) units += r->Num;
     for (const auto& entry : inventory.StarterItems)
@@ -240,6 +264,7 @@ class Pilot {
   engine::ScriptedInput& input_;
   std::optional<engine::Vec3> last_;
   std::optional<float> gotItemAt_;
+  int consumed_ = 0;
   float travelled_ = 0;
 
  public:
@@ -304,6 +329,7 @@ struct Orders {
   bool reconnect = false;
   std::optional<double> saveEvery;
   long chat = 0, dropFlood = 0;
+  std::optional<double> eatAfter;
 };
 
 // One bot: its own device, and what it keeps while it plays. Several run in one process
@@ -357,6 +383,10 @@ class Bot {
   long frames = 0;
   long chatSent = 0, dropsSent = 0;
   float characterSince = -1;  // when its character was first there
+  std::vector<std::string> ate;
+  bool eaten = false;
+  float ateAt = -1;
+  nlohmann::json needsAfterMeal;  // its needs two seconds after --eat, when the server's answer is in
   // How long it has had a character, frame by frame: a flood owes nothing for the time it was
   // out of the game, so a rejoin does not send the missed lines at once.
   float playing = 0, lastFrameAt = 0;
@@ -453,6 +483,15 @@ bool Bot::Frame() {
       } else {
         playing += now - lastFrameAt;
       }
+      if (orders_.eatAfter && !eaten && now >= characterSince + float(*orders_.eatAfter)) {
+        eaten = true;
+        ate = EatOnce(*self);
+        pilot.Consumed(int(ate.size()));
+        ateAt = now;
+      }
+      if (ateAt >= 0 && needsAfterMeal.is_null() && now >= ateAt + 2.f)
+        if (auto* needs = self->gameObject().GetComponent<game::CharacterLiving>())
+          needsAfterMeal = {{"food", needs->Hungry.get()}, {"water", needs->Water.get()}};
       for (long owed = long(playing * float(chat)); chatSent < owed; ++chatSent)
         self->Cmd<&game::CharacterSystem::CmdSendMessage>("bot line " + std::to_string(chatSent));
       // What a flooding client sends: an axe at its feet each time, whatever it holds.
@@ -487,6 +526,11 @@ nlohmann::json Bot::Report() {
       seen["character"] = {{"id", self->ID.get()}, {"alive", self->IsAlive}, {"position", Position(self->gameObject())}};
       if (self->inventory) seen["inventory"] = self->inventory->GetItemDataText();
     }
+    seen["needs"] = nullptr;
+    if (auto* needs = self ? self->gameObject().GetComponent<game::CharacterLiving>() : nullptr)
+      seen["needs"] = {{"food", needs->Hungry.get()}, {"water", needs->Water.get()}};
+    seen["ate"] = ate;
+    if (orders_.eatAfter) seen["needsAfterMeal"] = needsAfterMeal;
     nlohmann::json others = nlohmann::json::array();
     for (game::CharacterSystem* other : world.FindObjectsOfType<game::CharacterSystem>())
       if (other != self && !other->ID.get().empty())
@@ -526,6 +570,7 @@ int main(int argc, char** argv) {
   bool wander = false, pickup = false, fight = false, reconnect = false;
   double saveEvery = 0;
   long chat = 0, dropFlood = 0, idleConnections = 0, count = 1;
+  double eatAfter = 0;
   apps::CommandLine cli("vantor-bot", "(--connect HOST:PORT | --match NAME --matchmaker URL) [flags]",
                         "A headless client for end-to-end and load tests: joins a game, plays for a while and\n"
                         "prints one JSON line of what it saw.");
@@ -541,6 +586,8 @@ int main(int argc, char** argv) {
              "drop N items a second at its feet once it has a character (a load test)");
   cli.Number("--idle-connections", "N", idleConnections, 0, 4000,
              "join no game: hold N connections that never say hello (a load test)");
+  cli.Decimal("--eat", "S", eatAfter, 0, 3600, "use one unit of each consumable it holds S seconds after its character is there")
+      .Default("it eats nothing");
   cli.Switch("--pickup", pickup, "walk to the nearest item, pick it up and step back");
   cli.Switch("--fight", fight, "turn to the nearest other player's character and fire the held weapon at it");
   cli.Switch("--reconnect", reconnect, "join again a second after the game drops, for as long as it plays");
@@ -556,7 +603,7 @@ int main(int argc, char** argv) {
   cli.Epilogue(
       "The JSON line has connected, connectionId, objects, sharedState, scene, character ({id, alive,\n"
       "position} or null), others, inventory, travelled, reconnects, characterAfter, shots, kills,\n"
-      "deaths and roster (the game's roster text as it last saw it). Exit status: 0 when it was connected at the end, 1 when not (or its data folder cannot\n"
+      "deaths, roster (the game's roster text as it last saw it), needs ({food, water} or null) and ate. Exit status: 0 when it was connected at the end, 1 when not (or its data folder cannot\n"
       "be used), 2 for a command line it refuses.");
   if (std::optional<int> exit = cli.Parse(argc, argv)) return *exit;
   if (cli.Given("--connect") && cli.Given("--match")) return cli.Refuse("--connect and --match cannot be used together");
@@ -592,6 +639,7 @@ int main(int argc, char** argv) {
   if (cli.Given("--save-every")) orders.saveEvery = saveEvery;
   orders.chat = chat;
   orders.dropFlood = dropFlood;
+  if (cli.Given("--eat")) orders.eatAfter = eatAfter;
 
   // Every device boots before any joins, so all play for the same seconds.
   std::vector<std::unique_ptr<Bot>> bots;

@@ -527,12 +527,8 @@ class Tour {
     return true;
   }
 
-  // The host's page named "Scoreboard" under the HUD, shut or open.
-  static engine::GameObject* ScoreboardPage(engine::World& world) {
-    for (engine::GameObject* o : world.AllObjects())
-      if (o->name() == "Scoreboard" && o->parent() && o->parent()->name() == "HUD") return o;
-    return nullptr;
-  }
+  // The host's HUD page named "Scoreboard", shut or open.
+  static engine::GameObject* ScoreboardPage(engine::World& world) { return world.Find("Canvas/HUD/Root/Scoreboard"); }
 
   // Once every peer's roster counts the death and the kill line is up, opens the scoreboard.
   bool OpenTheBoardAfterTheKill(engine::World& world) {
@@ -544,10 +540,9 @@ class Tour {
       if (stateTime_ > 5.f) return Fail("the kill was not counted or showed no kill line");
       return true;
     }
-    engine::GameObject* page = ScoreboardPage(world);
-    if (!page) return Fail("the HUD has no page named \"Scoreboard\"");
-    // Opened directly, as the HUD's scoreboard key (Tab) opens it.
-    page->SetActive(true);
+    if (!ScoreboardPage(world)) return Fail("the HUD has no page named \"Scoreboard\"");
+    // The scoreboard key, as a player presses Tab.
+    engine::InputSystem::Of(world).scripted().PressButton("Scoreboard");
     Next(State::Board);
     return true;
   }
@@ -555,6 +550,11 @@ class Tour {
   bool PhotographTheBoard(engine::World& world, engine::Window& window) {
     engine::GameObject* page = ScoreboardPage(world);
     if (!page) return Fail("the scoreboard page is gone");
+    engine::InputSystem::Of(world).scripted().ReleaseButton("Scoreboard");
+    if (!page->activeInHierarchy()) {
+      if (stateTime_ > 2.f) return Fail("the scoreboard key did not open the scoreboard");
+      return true;
+    }
     nlohmann::json rows = nlohmann::json::array();
     for (game::GUIScoreBar* row : page->GetComponentsInChildren<game::GUIScoreBar>()) {
       nlohmann::json cells = {{"row", RectJson(ScreenRect(row->gameObject()))}};

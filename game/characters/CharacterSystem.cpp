@@ -493,8 +493,11 @@ bool CharacterSystem::TakeItem(const std::string& itemid, int numtag, int num) {
   const ItemData* item = manager->GetItemDataByID(itemid);
   VANTOR_FAIL_IF(!item, false, what + "not in the catalog");
   // An item that does not fit goes back to the ground at the feet rather than vanishing.
-  if (inventory->ReceiveItem(itemid, numtag, num) && item->SoundPickup)
-    engine::AudioSource::PlayClipAtPoint(item->SoundPickup, transform().position(), 1.f);
+  if (inventory->ReceiveItem(itemid, numtag, num)) {
+    if (item->SoundPickup) engine::AudioSource::PlayClipAtPoint(item->SoundPickup, transform().position(), 1.f);
+    // The HUD sits above the characters: its pickup line hears of it by name.
+    if (IsMine) Vantor::SendMessage(&Vantor::Hud, "ShowPickup", item->ItemName + " x" + std::to_string(num));
+  }
   return true;
 }
 

@@ -31,7 +31,9 @@ class CharacterHUDCanvas : public PanelsManager {
  public:
   // The object of the second-inventory screen (a SecondInventoryView) for boxes and trades.
   engine::Ref<engine::GameObject> SecondItemLoader;
-  engine::Ref<engine::GameObject> Canvas;  // the HUD's root
+  // The HUD's root, hidden while there is no living local character: a child of this object,
+  // never this object or one above it (hidden, it would stop the HUD that shows it again).
+  engine::Ref<engine::GameObject> Canvas;
   // Two inventory layouts, and the object whose activity selects Inventory2 over Inventory.
   engine::Ref<engine::GameObject> Inventory, Inventory2, Inventario;
   engine::Ref<ValueBar> HPbar, FoodBar, WaterBar;

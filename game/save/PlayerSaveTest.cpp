@@ -10,6 +10,7 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/settings/Settings.h"
+#include "game/characters/CharacterLiving.h"
 #include "game/characters/CharacterSystem.h"
 #include "game/hub/HubSystem.h"
 #include "game/items/CharacterInventory.h"
@@ -323,10 +324,11 @@ TEST_F(SaveStore, TheCharacterManagerCreatesAndChoosesRosterCharacters) {
 
 class SaveCharacter : public SaveStore {
  protected:
-  game::CharacterSystem* MakeCharacter(bool withInventory) {
+  game::CharacterSystem* MakeCharacter(bool withInventory, bool withNeeds = false) {
     engine::GameObject* body = world().CreateObject("Walker");
     if (withInventory) body->AddComponent<game::CharacterInventory>();
     auto* character = body->AddComponent<game::CharacterSystem>();
+    if (withNeeds) body->AddComponent<game::CharacterLiving>();
     world().Step(1.f / 60);  // found its inventory, started
     character->HPmax = 150;
     character->CharacterKey = "K1";
@@ -407,6 +409,67 @@ TEST_F(SaveCharacter, TheHostReadsTheInventoryOfTheRecordItKeepsForACharacter) {
   EXPECT_EQ(save_->StoredItemText(*character), "");
   character->UserID = "";
   EXPECT_EQ(save_->StoredItemText(*character), "");
+}
+
+TEST_F(SaveCharacter, CarriesFoodAndWaterBothWays) {
+  game::CharacterSystem* character = MakeCharacter(true, true);
+  auto* needs = character->gameObject().GetComponent<game::CharacterLiving>();
+  needs->Hungry = 42;
+  needs->Water = 17;
+  manager_->UserID = "U1";
+  manager_->UserName = "Ana";
+  EXPECT_EQ(save_->GetPlayerSaveToText(character), "U1^Ana^|||^^0^10.5,3,-7.25^zombieland^42^17^100^K1");
+  struct Case {
+    const char* text;
+    int hungry, water;
+  } cases[] = {
+      {"U1^Ana^^^0^1,2,3^zombieland^80^60^40^K1", 80, 60},
+      {"U1^Ana^^^0^1,2,3^zombieland^0^0^0^K1", 100, 100},  // blank: a fresh character
+      {"U1^Ana^^^0^1,2,3^zombieland^0^5^40^K1", 0, 5},     // starving is kept
+  };
+  for (const Case& c : cases) {
+    game::CharacterSystem* other = MakeCharacter(true, true);
+    save_->ReceiveDataAndApply(c.text, other);
+    auto* n = other->gameObject().GetComponent<game::CharacterLiving>();
+    EXPECT_EQ(n->Hungry.get(), c.hungry) << c.text;
+    EXPECT_EQ(n->Water.get(), c.water) << c.text;
+  }
+}
+
+TEST_F(SaveCharacter, TheHostStoresItsOwnNeedsAndARecordRequestNeverFeeds) {
+  game::CharacterSystem* character = MakeCharacter(true, true);
+  auto* needs = character->gameObject().GetComponent<game::CharacterLiving>();
+  character->UserID = "U1";
+  character->UserName = "Ana";
+  needs->Hungry = 30;
+  needs->Water = 20;
+  // The text claims a full belly: the record keeps the host's.
+  ASSERT_TRUE(save_->SaveToServer("U1^Ana^^^0^1,2,3^zombieland^100^100^100^K1", *character));
+  EXPECT_EQ(engine::Settings::GetInt("FOODU1_zombieland_K1_Ana"), 30);
+  EXPECT_EQ(engine::Settings::GetInt("WATERU1_zombieland_K1_Ana"), 20);
+  needs->Hungry = 10;  // drained since the save
+  ASSERT_TRUE(save_->GetDataFromServer("U1_zombieland_K1_Ana", *character));
+  EXPECT_EQ(needs->Hungry.get(), 10);
+  EXPECT_EQ(needs->Water.get(), 20);
+  // A rejoining player's fresh character takes the saved needs.
+  needs->Hungry = 100;
+  needs->Water = 100;
+  ASSERT_TRUE(save_->GetDataFromServer("U1_zombieland_K1_Ana", *character));
+  EXPECT_EQ(needs->Hungry.get(), 30);
+  EXPECT_EQ(needs->Water.get(), 20);
+}
+
+TEST_F(SaveStore, ARecordKeptWithoutFoodAndWaterReadsThemFull) {
+  ASSERT_TRUE(save_->WriteData(Ana()));
+  const std::string key = "U1_zombieland_K1_Ana";
+  engine::Settings::DeleteKey("FOOD" + key);
+  engine::Settings::DeleteKey("WATER" + key);
+  PlayerSaveData old = save_->ReadData(key);
+  EXPECT_EQ(old.Food, 100);
+  EXPECT_EQ(old.Water, 100);
+  EXPECT_EQ(old.Health, Ana().Health);
+  // No record at all is still blank.
+  EXPECT_EQ(save_->ReadData("nobody").Food, 0);
 }
 
 }  // namespace
