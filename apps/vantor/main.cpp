@@ -528,7 +528,11 @@ class Tour {
   }
 
   // The host's HUD page named "Scoreboard", shut or open.
-  static engine::GameObject* ScoreboardPage(engine::World& world) { return world.Find("Canvas/HUD/Root/Scoreboard"); }
+  static engine::GameObject* ScoreboardPage(engine::World& world) {
+    for (engine::GameObject* o : world.AllObjects())  // a shut page is inactive: the lookup by path skips it
+      if (o->name() == "Scoreboard" && o->parent() && o->parent()->name() == "Root") return o;
+    return nullptr;
+  }
 
   // Once every peer's roster counts the death and the kill line is up, opens the scoreboard.
   bool OpenTheBoardAfterTheKill(engine::World& world) {

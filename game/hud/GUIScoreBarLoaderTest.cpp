@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/input/Input.h"
+
 #include "engine/core/Screen.h"
 #include "engine/core/World.h"
 #include "engine/gui/GuiRecorder.h"
@@ -120,7 +122,7 @@ TEST_F(Scoreboard, IsBuiltAgainEachTimeItIsShown) {
   EXPECT_EQ(world().Find("Canvas/List")->GetComponent<engine::ui::RectTransform>()->sizeDelta.y, 70);
 }
 
-// Zombieland's scoreboard page on a client's screen, after the host's player killed the client's:
+// Zombieland's scoreboard page on a client's screen, after the client's player killed the host's:
 // a row each, its name, kills and deaths in their own columns, below the column headings and
 // clear of the other row.
 TEST(ZombielandScoreboard, ShowsEachPlayersNameKillsAndDeathsInRowsThatDoNotOverlap) {
@@ -144,28 +146,33 @@ TEST(ZombielandScoreboard, ShowsEachPlayersNameKillsAndDeathsInRowsThatDoNotOver
   };
   ASSERT_TRUE(game.StepUntil([&] { return mine(0) && mine(1) && roster(1) && roster(1)->PlayerList.size() == 2; }, 900))
       << game.Logs();
-  // The host's player shoots the client's dead.
-  game::CharacterSystem* victim = game.net(0).FindLocalObject(mine(1)->netId())->gameObject().GetComponent<game::CharacterSystem>();
-  const std::string killer = mine(0)->ID.get();
+  // The client's player shoots the host's dead (the server lands the hit); the client lives to
+  // open its HUD's scoreboard, which a dead player's hidden HUD would not.
+  game::CharacterSystem* victim = mine(0);
+  const std::string killer = mine(1)->ID.get();
+  const std::string victimID = victim->ID.get();
   game.On(0, [&] { victim->ApplyDamage(1000, {0, 0, 1}, killer, ""); });
-  ASSERT_TRUE(game.StepUntil([&] { return roster(1)->GetPlayerData(mine(1)->ID.get()).Dead == 1; }, 120)) << game.Logs();
+  ASSERT_TRUE(game.StepUntil([&] { return roster(1)->GetPlayerData(victimID).Dead == 1; }, 120)) << game.Logs();
 
-  // Opened directly, as the HUD's scoreboard key does.
+  // Opened by the scoreboard key (Tab), as a player opens it.
   engine::GameObject* page = game.On(1, [&]() -> engine::GameObject* {
     for (engine::GameObject* o : game[1].AllObjects())
-      if (o->name() == "Scoreboard" && o->parent() && o->parent()->name() == "HUD") return o;
+      if (o->name() == "Scoreboard" && o->parent() && o->parent()->name() == "Root") return o;
     return nullptr;
   });
   ASSERT_NE(page, nullptr) << "zombieland's HUD has a page named Scoreboard";
   EXPECT_FALSE(page->activeSelf()) << "shut until asked for";
-  game.On(1, [&] { page->SetActive(true); });
+  engine::InputSystem::Of(game[1]).scripted().PressButton("Scoreboard");
   engine::GuiRecorder screen(game[1]);
+  screen.Step(1);
+  engine::InputSystem::Of(game[1]).scripted().ReleaseButton("Scoreboard");
   screen.Step(2);
+  ASSERT_TRUE(page->activeSelf()) << "the key opened the page";
 
   struct Shown {
     std::string name, kills, deaths;
   };
-  const Shown expected[] = {{"Ana", "1", "0"}, {"Bo", "0", "1"}};
+  const Shown expected[] = {{"Ana", "0", "1"}, {"Bo", "1", "0"}};
   std::vector<game::GUIScoreBar*> rows = game.On(1, [&] { return page->GetComponentsInChildren<game::GUIScoreBar>(); });
   ASSERT_EQ(rows.size(), 2u) << screen.Dump();
   const engine::Rect screenRect{0, 0, float(engine::Screen::width(game[1])), float(engine::Screen::height(game[1]))};

@@ -82,9 +82,10 @@ float ParseCoordinate(std::string_view text) {
   return value;
 }
 
-// The record's eleven keys, in the order they are written.
+// The record's eleven keys, in the order they are written, and the mark that its food and water
+// were kept by a character that has them.
 struct RecordKeys {
-  std::string player, name, characterKey, item, equip, fpsIndex, pos, levelName, food, water, health;
+  std::string player, name, characterKey, item, equip, fpsIndex, pos, levelName, food, water, health, needs;
   explicit RecordKeys(const std::string& key)
       : player("PLAYER_" + key),
         name("NAME_" + key),
@@ -96,7 +97,8 @@ struct RecordKeys {
         levelName("LEVELNAME" + key),
         food("FOOD" + key),
         water("WATER" + key),
-        health("HEALTH" + key) {}
+        health("HEALTH" + key),
+        needs("NEEDS" + key) {}
 };
 
 std::string ActiveSceneName() {
@@ -194,6 +196,7 @@ bool PlayerSave::WriteData(const PlayerSaveData& d) {
   batch.SetInt(k.food, d.Food);
   batch.SetInt(k.water, d.Water);
   batch.SetInt(k.health, d.Health);
+  batch.SetInt(k.needs, 1);
   return engine::Settings::Commit(batch);
 }
 
@@ -208,12 +211,15 @@ PlayerSaveData PlayerSave::ReadData(const std::string& recordKey) {
   d.FPSItemIndex = std::max(0, engine::Settings::GetInt(k.fpsIndex));
   d.Position = engine::Settings::GetString(k.pos);
   d.LevelName = engine::Settings::GetString(k.levelName);
-  // A record kept before hunger and thirst were stored has no such keys: it reads them full
-  // rather than starving. No record at all stays blank (a fresh character).
+  // A record kept before characters had hunger and thirst has no food and water keys, or holds
+  // 0 in both (what a character without needs stored): it reads them full rather than starving a
+  // living character. No record at all stays blank (a fresh character).
   const bool recorded = engine::Settings::HasKey(k.player);
   d.Food = engine::Settings::GetInt(k.food, recorded ? CharacterLiving::kDefaultMax : 0);
   d.Water = engine::Settings::GetInt(k.water, recorded ? CharacterLiving::kDefaultMax : 0);
   d.Health = engine::Settings::GetInt(k.health);
+  if (recorded && !engine::Settings::HasKey(k.needs) && d.Food <= 0 && d.Water <= 0 && d.Health > 0)
+    d.Food = d.Water = CharacterLiving::kDefaultMax;
   return d;
 }
 

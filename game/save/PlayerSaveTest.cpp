@@ -472,4 +472,20 @@ TEST_F(SaveStore, ARecordKeptWithoutFoodAndWaterReadsThemFull) {
   EXPECT_EQ(save_->ReadData("nobody").Food, 0);
 }
 
+TEST_F(SaveStore, ARecordKeptBeforeNeedsWithBothAtZeroReadsThemFullButANewOneStarves) {
+  // What a character without hunger and thirst stored: food and water 0, alive.
+  PlayerSaveData starving = Ana();
+  starving.Food = 0;
+  starving.Water = 0;
+  ASSERT_GT(starving.Health, 0);
+  ASSERT_TRUE(save_->WriteData(starving));
+  const std::string key = "U1_zombieland_K1_Ana";
+  EXPECT_EQ(save_->ReadData(key).Food, 0) << "a record written now keeps a starving character starving";
+  EXPECT_EQ(save_->ReadData(key).Water, 0);
+  engine::Settings::DeleteKey("NEEDS" + key);  // as every record kept before the mark
+  EXPECT_EQ(save_->ReadData(key).Food, 100);
+  EXPECT_EQ(save_->ReadData(key).Water, 100);
+  EXPECT_EQ(save_->ReadData(key).Health, starving.Health);
+}
+
 }  // namespace
