@@ -113,6 +113,47 @@ spawners = [{"name": f"Spawn{i}", "position": p, "scale": [4, 1, 4],
              "components": [{"type": "PlayerSpawner"}]}
             for i, p in enumerate([[0, 1, 0], [-6, 1, -4], [8, 1, 4], [2, 1, 18]])]
 
+
+
+def navigation():
+    """The navmesh the zombies and wolves walk: built on the server when the level loads, in the
+    background (AINavMesh), for a zombie-sized walker."""
+    return {"name": "Navigation", "components": [
+        {"type": "NavMeshSurface", "buildOnStart": False, "agentRadius": 0.35, "agentHeight": 1.8,
+         "agentMaxClimb": 0.45, "cellSize": 0.3, "cellHeight": 0.2, "tileSize": 64},
+        {"type": "AINavMesh"}]}
+
+
+def ground(x, z, lift=0.05):
+    return round(height01(x, z) * HEIGHT + lift, 3)
+
+
+def hunters():
+    """What hunts the players from the first minute: zombies about the town, wolves in the woods,
+    none within reach of where players arrive. Spawners top the level up."""
+    walkers = [("HumanZombie", 15, 35), ("HumanZombie", -35, 15), ("HumanZombie", 30, -10),
+               ("HumanZombieRunner", -15, 55), ("HumanZombieRunner", 45, 30)]
+    wolves = [(80, -60), (-90, 40), (60, 95)]
+    objects = [{"name": f"Zombie{i}", "template": "templates/" + kind, "position": [x, ground(x, z), z]}
+               for i, (kind, x, z) in enumerate(walkers)]
+    objects += [{"name": f"Wolf{i}", "template": "templates/Wolf", "position": [x, ground(x, z), z]}
+                for i, (x, z) in enumerate(wolves)]
+    return {"name": "Hunters", "children": objects}
+
+
+def zombie_yard():
+    """The warehouse yard's zombies keep to the yard: its zone (AtivarZumbis) has them awake while
+    they are inside, and one that strays out after a player falls asleep where it stands."""
+    yard = [("HumanZombie", -30, -40), ("HumanZombie", -26, -42), ("HumanZombieRunner", -22, -39),
+            ("HumanZombie", -28, -46), ("HumanZombie", -23, -46)]
+    zone = {"name": "YardZone", "position": [-26, 3, -42],
+            "components": [{"type": "BoxCollider", "isTrigger": True, "size": [30, 6, 20]},
+                           {"type": "AtivarZumbis"}]}
+    sleepers = [{"name": f"YardZombie{i}", "template": "templates/" + kind, "position": [x, ground(x, z), z]}
+                for i, (kind, x, z) in enumerate(yard)]
+    return {"name": "ZombieYard", "children": [zone] + sleepers}
+
+
 scene = {"objects": [
     {"name": "VantorManager", "components": [{"type": "VantorManager", "GameKeyVersion": "first_build"}]},
     "MANAGERS",
@@ -135,6 +176,7 @@ scene = {"objects": [
     tower, lift, lift_top,
     {"name": "Spawns", "children": spawners},
     {"name": "Items", "children": PICKUPS},
+    navigation(), hunters(), zombie_yard(),
     "SPECTRE",
     "CANVAS",
 ]}
@@ -178,6 +220,17 @@ SPECTRE = """{"name": "SpectreCamera", "position": [0, 12, -25], "rotation": [20
 CANVAS = """{"name": "Canvas", "components": [{"type": "Canvas", "scaleMode": 1, "referenceResolution": [1280, 720]}],
      "children": [
       {"name": "HUD", "components": [{"type": "CharacterHUDCanvas"}]},
+      // The kill feed: lines hang from the top-right corner, newest at the bottom.
+      {"name": "KillFeed", "components": [
+         {"type": "RectTransform", "anchorMin": [1, 0], "anchorMax": [1, 0], "anchoredPosition": [-16, 16], "sizeDelta": [0, 0]},
+         {"type": "GUIKillBadgeManager", "killBadge": "templates/ui/KillBadge", "LifeTime": 5}]},
+      // The zombie-kill combo: "X 2", "X 3", ... under the top of the screen while a chain lasts.
+      {"name": "ComboKills", "components": [{"type": "ComboKills", "TempoCombo": 5}]},
+      // Every other player's name over its figure.
+      {"name": "NameTags", "components": [{"type": "PlayerNameTags", "ShowDistance": 60}]},
+      {"name": "ComboTexto", "components": [
+         {"type": "RectTransform", "anchorMin": [0.5, 0], "anchorMax": [0.5, 0], "anchoredPosition": [0, 90], "sizeDelta": [300, 60]},
+         {"type": "Text", "text": "", "fontSize": 48, "alignment": 4, "color": "#ff9900", "raycastTarget": false}]},
       {"name": "Popup", "components": [{"type": "Popup"}]},
       // The respawn panel, shown while the local character is dead.
       {"name": "Loading", "active": false, "components": [

@@ -9,9 +9,9 @@
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/net/NetworkIdentity.h"
-#include "engine/net/NetworkSystem.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsSystem.h"
+#include "game/ai/AIAuthority.h"
 #include "game/ai/TaggedObjects.h"
 #include "game/characters/CharacterSystem.h"
 #include "game/control/CharacterMotor.h"
@@ -45,8 +45,7 @@ bool AICharacterController::DecidesHere() const {
   engine::net::NetworkIdentity* id = identity();
   if (id && id->spawned()) return id->isServer();
   // Not on the network: a lone device decides; a client's copy waiting for its spawn does not.
-  engine::net::NetworkSystem* net = world().GetSystem<engine::net::NetworkSystem>();
-  return !net || !net->clientActive() || net->serverActive();
+  return AIDecidesOn(world());
 }
 
 CharacterMotor* AICharacterController::motor() const {
@@ -201,7 +200,9 @@ void AICharacterController::FrontObstacleChecker() {
 
 void AICharacterController::Attack(Vec3 direction) {
   CharacterSystem* c = character.get();
-  if (!c || !(Now() > attackTemp_ + AttackDelay)) return;
+  // An animation event reaches every peer's copy; only the server's may strike (a client's command
+  // for a zombie it does not own would be refused and counted against it).
+  if (!c || !DecidesHere() || !(Now() > attackTemp_ + AttackDelay)) return;
   const std::vector<Vec3> directions{engine::math::Normalized(direction)};
   c->Cmd<&CharacterSystem::CmddoDamage>(transform().position() + c->DamageOffset, directions, c->Damage,
                                         c->DamageLength, c->Penetrate, std::string(), c->Team.get());

@@ -5,6 +5,7 @@
 #include "engine/content/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
+#include "engine/net/NetworkIdentity.h"
 #include "engine/physics/Collider.h"
 #include "game/ai/Desativarmotores.h"
 
@@ -14,6 +15,10 @@ Desativarmotores* AtivarZumbis::SwitchOf(engine::Collider& other) const {
   engine::GameObject& o = other.gameObject();
   Desativarmotores* zombie = o.GetComponentInParent<Desativarmotores>();
   if (!zombie || !(o.CompareTag("Zumbi") || zombie->gameObject().CompareTag("Zumbi"))) return nullptr;
+  // The server's zombie sleeps and wakes; a client's copy only shows it. A copy lagging behind at
+  // the zone's edge would otherwise fall asleep alone and stop following the server's poses.
+  auto* id = zombie->gameObject().root().GetComponent<engine::net::NetworkIdentity>();
+  if (id && id->spawned() && !id->isServer()) return nullptr;
   return zombie;
 }
 

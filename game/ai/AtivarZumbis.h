@@ -5,7 +5,8 @@
 // switch, changes nothing.
 //
 // A zombie may touch the zone with several colliders: it wakes with the first that enters and
-// sleeps only when the last has left. Runs on every peer whose physics reports the contact.
+// sleeps only when the last has left. On the network the server's zombie is switched, not a
+// client's copy: an asleep zombie sends no poses, and the copies stand where it stopped.
 #include <vector>
 
 #include "engine/core/Component.h"
