@@ -128,16 +128,20 @@ def ground(x, z, lift=0.05):
     return round(height01(x, z) * HEIGHT + lift, 3)
 
 
+def start_point(name, kind, x, z):
+    """Where a hunter stands when the level starts: the server makes it there (AIStartPoint)."""
+    return {"name": name, "position": [x, ground(x, z), z],
+            "components": [{"type": "AIStartPoint", "Template": "templates/" + kind}]}
+
+
 def hunters():
     """What hunts the players from the first minute: zombies about the town, wolves in the woods,
     none within reach of where players arrive. Spawners top the level up."""
     walkers = [("HumanZombie", 15, 35), ("HumanZombie", -35, 15), ("HumanZombie", 30, -10),
                ("HumanZombieRunner", -15, 55), ("HumanZombieRunner", 45, 30)]
     wolves = [(80, -60), (-90, 40), (60, 95)]
-    objects = [{"name": f"Zombie{i}", "template": "templates/" + kind, "position": [x, ground(x, z), z]}
-               for i, (kind, x, z) in enumerate(walkers)]
-    objects += [{"name": f"Wolf{i}", "template": "templates/Wolf", "position": [x, ground(x, z), z]}
-                for i, (x, z) in enumerate(wolves)]
+    objects = [start_point(f"Zombie{i}", kind, x, z) for i, (kind, x, z) in enumerate(walkers)]
+    objects += [start_point(f"Wolf{i}", "Wolf", x, z) for i, (x, z) in enumerate(wolves)]
     return {"name": "Hunters", "children": objects}
 
 
@@ -149,8 +153,7 @@ def zombie_yard():
     zone = {"name": "YardZone", "position": [-26, 3, -42],
             "components": [{"type": "BoxCollider", "isTrigger": True, "size": [30, 6, 20]},
                            {"type": "AtivarZumbis"}]}
-    sleepers = [{"name": f"YardZombie{i}", "template": "templates/" + kind, "position": [x, ground(x, z), z]}
-                for i, (kind, x, z) in enumerate(yard)]
+    sleepers = [start_point(f"YardZombie{i}", kind, x, z) for i, (kind, x, z) in enumerate(yard)]
     return {"name": "ZombieYard", "children": [zone] + sleepers}
 
 

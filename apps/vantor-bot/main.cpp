@@ -14,10 +14,10 @@
 // stands still for the last two seconds, so what it reports can be compared with what the
 // others saw of it); --pickup walks to the nearest item lying in the level and into it, and
 // once its inventory holds something steps back and stands still.
-// --fight turns to the nearest living character of another player, walks up to it and pulls
-// its held weapon's trigger while the aim is on it (reloading when the magazine is empty), all
-// through the mouse, movement and fire input a player gives; a dead character is respawned as the
-// respawn button would.
+// --fight turns to the nearest living zombie or animal it sees (within 40 units), or without one to
+// the nearest living character of another player, walks up to it and pulls its held weapon's trigger while
+// the aim is on it (reloading when the magazine is empty), all through the mouse, movement and
+// fire input a player gives; a dead character is respawned as the respawn button would.
 // --reconnect joins again, a second after its connection drops (or a join fails), for as long
 // as it plays; --save-every S saves its character every S seconds (decimals allowed) instead of
 // the level's interval, so a crash test has saves in flight. --chat N and --drop-flood N send N
@@ -33,7 +33,12 @@
 // "shots" (shots its held weapons released), "kills" (other players' characters that died with
 // its character's hit the last on them) and "deaths" (how often its own character died); and
 // "roster", the roster text of the shared game-state object as it last saw it ("" without one:
-// IDs, teams, kills, deaths, names and the teams, each column "|"-separated). When its
+// IDs, teams, kills, deaths, names and the teams, each column "|"-separated); and of the hunters
+// (zombies and animals): "zombiesSeen" (how many came within 40 units of its character),
+// "zombieKills" (those that died with its character's hit the last on them), "zombieHits" (how
+// often its character lost hit points to a blow or bite that credits nobody with a hunter in
+// reach), "zombiesAlive" (the living hunters its device holds at the end) and "uncreditedDeaths"
+// (its character's deaths that credit no player: a hunter's, a fall's). When its
 // character is first there it also says so on stderr: "vantor-bot: character after S s".
 //
 // Exit 0 when it was connected at the end.
@@ -43,6 +48,7 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -55,6 +61,7 @@
 #include "engine/net/NetworkIdentity.h"
 #include "engine/render/Camera.h"
 #include "engine/settings/SettingsStore.h"
+#include "game/ai/AICharacterController.h"
 #include "game/characters/CharacterSystem.h"
 #include "game/control/FPSController.h"
 #include "game/core/Vantor.h"
@@ -70,6 +77,14 @@
 namespace {
 
 constexpr float kRate = 30.f;
+// How far a bot sees a zombie or an animal.
+constexpr float kHunterSight = 40.f;
+// A blow that credits nobody is a hunter's when one stands this close.
+constexpr float kHunterReach = 3.f;
+
+// A zombie or an animal: a character with a brain.
+bool IsHunter(const game::CharacterSystem& c) { return c.gameObject().GetComponent<game::AICharacterController>() != nullptr; }
+bool Living(const game::CharacterSystem& c) { return c.IsAlive && c.HP.get() > 0; }
 
 game::CharacterSystem* OwnCharacter() {
   game::PlayerManager* manager = game::Vantor::playerManager();
@@ -133,17 +148,23 @@ class Pilot {
     if (firing_) input_.ReleaseButton("Fire1"), firing_ = false;
   }
 
-  // The nearest living character of another player, or nullptr.
+  // The nearest living hunter in sight (everyone's foe comes first), else the nearest living
+  // character of another player, or nullptr.
   static game::CharacterSystem* NearestFoe(const game::CharacterSystem& self) {
     const engine::Vec3 at = self.gameObject().transform().position();
-    game::CharacterSystem* nearest = nullptr;
-    float best = 1e30f;
+    game::CharacterSystem* player = nullptr;
+    game::CharacterSystem* hunter = nullptr;
+    float bestPlayer = 1e30f, bestHunter = kHunterSight;
     for (game::CharacterSystem* other : engine::World::current()->FindObjectsOfType<game::CharacterSystem>()) {
-      if (other == &self || !other->IsAlive || other->HP.get() <= 0 || other->ID.get().empty()) continue;
+      if (other == &self || !Living(*other)) continue;
       float d = glm::length(other->gameObject().transform().position() - at);
-      if (d < best) best = d, nearest = other;
+      if (IsHunter(*other)) {
+        if (d <= bestHunter) bestHunter = d, hunter = other;
+      } else if (!other->ID.get().empty() && d < bestPlayer) {
+        bestPlayer = d, player = other;
+      }
     }
-    return nearest;
+    return hunter ? hunter : player;
   }
 
   // Turns the view onto the foe's chest a part of the error each frame (the look is smoothed, so
@@ -268,27 +289,66 @@ class FightTally {
       }
     }
     std::map<std::string, bool> alive;
-    for (game::CharacterSystem* c : engine::World::current()->FindObjectsOfType<game::CharacterSystem>()) {
+    std::map<uint32_t, bool> huntersAlive;
+    const std::vector<game::CharacterSystem*> characters =
+        engine::World::current()->FindObjectsOfType<game::CharacterSystem>();
+    bool hunterInReach = false;
+    for (game::CharacterSystem* c : characters) {
+      const bool living = Living(*c);
+      if (IsHunter(*c)) {
+        const uint32_t netId = c->netId();
+        if (netId == 0) continue;
+        huntersAlive[netId] = living;
+        const float d = self ? glm::length(c->gameObject().transform().position() - self->gameObject().transform().position()) : 1e30f;
+        if (living && d <= kHunterSight) seenHunters_.insert(netId);
+        if (living && d <= kHunterReach) hunterInReach = true;
+        auto was = huntersAlive_.find(netId);
+        if (was != huntersAlive_.end() && was->second && !living && self && !self->ID.get().empty() &&
+            c->LastHitByID.get() == self->ID.get())
+          ++zombieKills_;
+        continue;
+      }
       const std::string& id = c->ID.get();
       if (id.empty()) continue;
-      const bool living = c->IsAlive && c->HP.get() > 0;
       alive[id] = living;
       auto was = alive_.find(id);
       if (was == alive_.end() || !was->second || living) continue;
-      if (c == self)
+      if (c == self) {
         ++deaths_;
-      else if (self && !self->ID.get().empty() && c->LastHitByID.get() == self->ID.get())
+        if (c->LastHitByID.get().empty()) ++uncreditedDeaths_;
+      } else if (self && !self->ID.get().empty() && c->LastHitByID.get() == self->ID.get()) {
         ++kills_;
+      }
     }
+    // A hit that credits nobody, with a hunter in reach: the hunter's.
+    const int hp = self ? self->HP.get() : 0;
+    if (self && self == lastSelf_ && hp < lastHP_ && self->LastHitByID.get().empty() && hunterInReach) ++zombieHits_;
+    lastSelf_ = self;
+    lastHP_ = hp;
     alive_ = std::move(alive);
+    huntersAlive_ = std::move(huntersAlive);
   }
 
   int shots() const { return shots_; }
   int kills() const { return kills_; }
   int deaths() const { return deaths_; }
+  int uncreditedDeaths() const { return uncreditedDeaths_; }
+  size_t zombiesSeen() const { return seenHunters_.size(); }
+  int zombieKills() const { return zombieKills_; }
+  int zombieHits() const { return zombieHits_; }
+  int zombiesAlive() const {
+    int n = 0;
+    for (const auto& [id, living] : huntersAlive_) n += living ? 1 : 0;
+    return n;
+  }
 
  private:
   std::map<std::string, bool> alive_;
+  std::map<uint32_t, bool> huntersAlive_;
+  std::set<uint32_t> seenHunters_;
+  const game::CharacterSystem* lastSelf_ = nullptr;
+  int lastHP_ = 0;
+  int uncreditedDeaths_ = 0, zombieKills_ = 0, zombieHits_ = 0;
   const game::FPSWeaponEquipment* weapon_ = nullptr;
   int counted_ = 0, shots_ = 0, kills_ = 0, deaths_ = 0;
 };
@@ -494,6 +554,11 @@ int main(int argc, char** argv) {
     seen["shots"] = tally.shots();
     seen["kills"] = tally.kills();
     seen["deaths"] = tally.deaths();
+    seen["uncreditedDeaths"] = tally.uncreditedDeaths();
+    seen["zombiesSeen"] = tally.zombiesSeen();
+    seen["zombieKills"] = tally.zombieKills();
+    seen["zombieHits"] = tally.zombieHits();
+    seen["zombiesAlive"] = tally.zombiesAlive();
     game::NetworkSyncObject* shared = game::Vantor::NetworkObject();
     game::PlayersManager* roster = shared ? shared->playersManager.get() : nullptr;
     seen["roster"] = roster ? roster->PlayersData.get() : std::string();

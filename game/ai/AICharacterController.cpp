@@ -179,15 +179,17 @@ void AICharacterController::FrontObstacleChecker() {
   CharacterMotor* m = motor();
   if (!m) return;
   GameObject& self = gameObject().root();
-  bool blocked = false;
-  // Its own hit boxes and capsule are no obstacle.
-  for (const engine::RaycastHit& hit :
-       engine::RaycastAll(transform().position(), transform().forward(), kObstacleDistance)) {
-    if (hit.collider && &hit.collider->gameObject().root() != &self) {
-      blocked = true;
-      break;
-    }
-  }
+  auto other = [&](const engine::RaycastHit& hit) { return hit.collider && &hit.collider->gameObject().root() != &self; };
+  // Its own hit boxes and capsule are no obstacle: the nearest hit answers unless it is its own.
+  const Vec3 from = transform().position(), ahead = transform().forward();
+  engine::RaycastHit nearest;
+  bool blocked = engine::Raycast(from, ahead, kObstacleDistance, nearest) && other(nearest);
+  if (!blocked && nearest.collider)
+    for (const engine::RaycastHit& hit : engine::RaycastAll(from, ahead, kObstacleDistance))
+      if (other(hit)) {
+        blocked = true;
+        break;
+      }
   if (!blocked) return;
   if (Now() >= jumpTemp_ + jumpTime_) {
     m->inputJump = true;

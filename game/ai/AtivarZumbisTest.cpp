@@ -14,6 +14,7 @@
 #include "engine/physics/CharacterController.h"
 #include "game/ai/Desativarmotores.h"
 #include "game/control/CharacterMotor.h"
+#include "tests/support/CombatTestWorld.h"
 #include "tests/support/Devices.h"
 
 namespace {
@@ -141,6 +142,35 @@ TEST(ZombieZone, AZombieWalkingOutOfTheVolumeFallsAsleepAndWakesComingBack) {
   EXPECT_TRUE(z.sleep->awake());
   EXPECT_EQ(Count(devices.Logs(), "desativou"), 1);
   EXPECT_EQ(Count(devices.Logs(), "ativou") - 1, 2) << "woken at the start and again coming back";
+}
+
+// On the network the zone switches the server's zombie: a client's copy that leaves a zone on its
+// own screen keeps following the server's poses.
+TEST(ZombieZone, SwitchesTheServersZombieAndLeavesAClientsCopyAsItIs) {
+  combat_test::CombatNet net(2);
+  support::WriteFile(net.net().assets() / "templates/test/Sleeper.json", R"({"name": "Sleeper", "tag": "Zumbi",
+      "components": [{"type": "NetworkIdentity"}, {"type": "TestFighter", "DestroyOnDead": false},
+        {"type": "CharacterMotor"}, {"type": "BoxCollider"},
+        {"type": "Desativarmotores", "CharacterMoto": ""}]})");
+  net.Register("templates/test/Sleeper");
+  uint32_t id = net.Spawn({0, 0, 0}, "", "zombies", -1, "templates/test/Sleeper");
+  ASSERT_NE(id, 0u);
+  struct Case {
+    int device;
+    bool switches;
+  };
+  for (const Case& c : {Case{1, false}, Case{0, true}}) {
+    SCOPED_TRACE(c.device);
+    engine::World& w = net[c.device];
+    engine::World::Scope scope(w);
+    GameObject& zombie = net.On(c.device, id)->gameObject();
+    auto* zone = w.CreateObject("Zone")->AddComponent<game::AtivarZumbis>();
+    auto* sleep = zombie.GetComponent<Desativarmotores>();
+    zone->OnTriggerEnter(*zombie.GetComponent<engine::BoxCollider>());
+    zone->OnTriggerExit(*zombie.GetComponent<engine::BoxCollider>());
+    EXPECT_EQ(sleep->awake(), !c.switches);
+    EXPECT_EQ(zombie.GetComponent<game::CharacterMotor>()->enabled(), !c.switches);
+  }
 }
 
 }  // namespace
