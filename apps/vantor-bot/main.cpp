@@ -3,7 +3,7 @@
 // saw. Its device folder keeps its user ID across runs.
 //
 //   vantor-bot (--connect HOST:PORT | --match NAME --matchmaker URL) [--name N] [--seconds S]
-//              [--wander | --pickup | --fight] [--data DIR] [--assets DIR] [--reconnect] [--save-every S]
+//              [--wander | --pickup | --fight [--sight N]] [--data DIR] [--assets DIR] [--reconnect] [--save-every S]
 //              [--chat N] [--drop-flood N]
 //   vantor-bot --connect HOST:PORT --idle-connections N [--seconds S]
 //
@@ -14,8 +14,9 @@
 // stands still for the last two seconds, so what it reports can be compared with what the
 // others saw of it); --pickup walks to the nearest item lying in the level and into it, and
 // once its inventory holds something steps back and stands still.
-// --fight turns to the nearest living zombie or animal it sees (within 40 units), or without one to
-// the nearest living character of another player, walks up to it and pulls its held weapon's trigger while
+// --fight turns to the nearest living zombie or animal it sees (within --sight units, 40 unless
+// given; 0 sees none), or without one to the nearest living character of another player, walks
+// up to it and pulls its held weapon's trigger while
 // the aim is on it (reloading when the magazine is empty), all through the mouse, movement and
 // fire input a player gives; a dead character is respawned as the respawn button would.
 // --reconnect joins again, a second after its connection drops (or a join fails), for as long
@@ -77,8 +78,8 @@
 namespace {
 
 constexpr float kRate = 30.f;
-// How far a bot sees a zombie or an animal.
-constexpr float kHunterSight = 40.f;
+// How far a bot sees a zombie or an animal, unless told (--sight).
+constexpr long kHunterSight = 40;
 // A blow that credits nobody is a hunter's when one stands this close.
 constexpr float kHunterReach = 3.f;
 
@@ -101,7 +102,8 @@ class Pilot {
  public:
   enum class Mode { Idle, Wander, Pickup, Fight };
 
-  Pilot(Mode mode, engine::World& world) : mode_(mode), input_(engine::InputSystem::Of(world).scripted()) {}
+  Pilot(Mode mode, engine::World& world, float sight)
+      : mode_(mode), input_(engine::InputSystem::Of(world).scripted()), sight_(sight) {}
 
   void Frame(float now, float stopAt) {
     game::CharacterSystem* self = OwnCharacter();
@@ -117,7 +119,7 @@ class Pilot {
     if (mode_ == Mode::Wander) {
       Wander(now);
     } else if (mode_ == Mode::Fight) {
-      Fight(*self, now);
+      Fight(*self, now, sight_);
     } else if (self->inventory && PickedSomething(*self->inventory)) {
       // Got something: back off a step, clear of the spot (a restarted level puts its items
       // back there), then stay, so the saved record holds where it stopped.
@@ -150,16 +152,16 @@ class Pilot {
 
   // The nearest living hunter in sight (everyone's foe comes first), else the nearest living
   // character of another player, or nullptr.
-  static game::CharacterSystem* NearestFoe(const game::CharacterSystem& self) {
+  static game::CharacterSystem* NearestFoe(const game::CharacterSystem& self, float sight) {
     const engine::Vec3 at = self.gameObject().transform().position();
     game::CharacterSystem* player = nullptr;
     game::CharacterSystem* hunter = nullptr;
-    float bestPlayer = 1e30f, bestHunter = kHunterSight;
+    float bestPlayer = 1e30f, bestHunter = sight;
     for (game::CharacterSystem* other : engine::World::current()->FindObjectsOfType<game::CharacterSystem>()) {
       if (other == &self || !Living(*other)) continue;
       float d = glm::length(other->gameObject().transform().position() - at);
       if (IsHunter(*other)) {
-        if (d <= bestHunter) bestHunter = d, hunter = other;
+        if (d < bestHunter) bestHunter = d, hunter = other;
       } else if (!other->ID.get().empty() && d < bestPlayer) {
         bestPlayer = d, player = other;
       }
@@ -170,9 +172,9 @@ class Pilot {
   // Turns the view onto the foe's chest a part of the error each frame (the look is smoothed, so
   // a whole correction would overshoot), walks up to the held weapon's reach, and pulls the
   // trigger once on aim (pressed and let go on alternate frames, which one-shot weapons need).
-  void Fight(game::CharacterSystem& self, float now) {
+  void Fight(game::CharacterSystem& self, float now, float sight) {
     auto* fps = self.gameObject().GetComponent<game::FPSController>();
-    game::CharacterSystem* foe = NearestFoe(self);
+    game::CharacterSystem* foe = NearestFoe(self, sight);
     if (!self.IsAlive || self.HP.get() <= 0 || !fps || !foe) {
       Still();
       if (!self.IsAlive && now >= nextRespawn_) {
@@ -259,6 +261,7 @@ class Pilot {
 
   Mode mode_;
   engine::ScriptedInput& input_;
+  float sight_;
   std::optional<engine::Vec3> last_;
   std::optional<float> gotItemAt_;
   float travelled_ = 0;
@@ -300,7 +303,7 @@ class FightTally {
         if (netId == 0) continue;
         huntersAlive[netId] = living;
         const float d = self ? glm::length(c->gameObject().transform().position() - self->gameObject().transform().position()) : 1e30f;
-        if (living && d <= kHunterSight) seenHunters_.insert(netId);
+        if (living && d <= float(kHunterSight)) seenHunters_.insert(netId);
         if (living && d <= kHunterReach) hunterInReach = true;
         auto was = huntersAlive_.find(netId);
         if (was != huntersAlive_.end() && was->second && !living && self && !self->ID.get().empty() &&
@@ -361,7 +364,7 @@ int main(int argc, char** argv) {
   long seconds = 10;
   bool wander = false, pickup = false, fight = false, reconnect = false;
   double saveEvery = 0;
-  long chat = 0, dropFlood = 0, idleConnections = 0;
+  long chat = 0, dropFlood = 0, idleConnections = 0, sight = kHunterSight;
   apps::CommandLine cli("vantor-bot", "(--connect HOST:PORT | --match NAME --matchmaker URL) [flags]",
                         "A headless client for end-to-end and load tests: joins a game, plays for a while and\n"
                         "prints one JSON line of what it saw.");
@@ -378,7 +381,10 @@ int main(int argc, char** argv) {
   cli.Number("--idle-connections", "N", idleConnections, 0, 4000,
              "join no game: hold N connections that never say hello (a load test)");
   cli.Switch("--pickup", pickup, "walk to the nearest item, pick it up and step back");
-  cli.Switch("--fight", fight, "turn to the nearest other player's character and fire the held weapon at it");
+  cli.Switch("--fight", fight,
+             "turn to the nearest zombie or animal in sight, else the nearest other player's character, and fire the\n"
+             "held weapon at it");
+  cli.Number("--sight", "N", sight, 0, 1000, "with --fight: how far it sees zombies and animals, in units (0: none)");
   cli.Switch("--reconnect", reconnect, "join again a second after the game drops, for as long as it plays");
   cli.Decimal("--save-every", "S", saveEvery, 0.05, 3600, "save its character every S seconds")
       .Default("the level's interval");
@@ -389,7 +395,8 @@ int main(int argc, char** argv) {
   cli.Epilogue(
       "The JSON line has connected, connectionId, objects, sharedState, scene, character ({id, alive,\n"
       "position} or null), others, inventory, travelled, reconnects, characterAfter, shots, kills,\n"
-      "deaths and roster (the game's roster text as it last saw it). Exit status: 0 when it was connected at the end, 1 when not (or its data folder cannot\n"
+      "deaths, roster (the game's roster text as it last saw it), uncreditedDeaths, zombiesSeen, zombieKills,\n"
+      "zombieHits and zombiesAlive. Exit status: 0 when it was connected at the end, 1 when not (or its data folder cannot\n"
       "be used), 2 for a command line it refuses.");
   if (std::optional<int> exit = cli.Parse(argc, argv)) return *exit;
   if (cli.Given("--connect") && cli.Given("--match")) return cli.Refuse("--connect and --match cannot be used together");
@@ -398,6 +405,7 @@ int main(int argc, char** argv) {
   if (cli.Given("--match") && !cli.Given("--matchmaker")) return cli.Refuse("--match needs --matchmaker URL");
   if (int(wander) + int(pickup) + int(fight) > 1)
     return cli.Refuse("--wander, --pickup and --fight cannot be used together");
+  if (cli.Given("--sight") && !fight) return cli.Refuse("--sight is a way to --fight: give --fight");
   if (cli.Given("--idle-connections")) {
     if (!cli.Given("--connect")) return cli.Refuse("--idle-connections needs --connect HOST:PORT");
     bot::IdleReport idle = bot::HoldIdleConnections(connect.host, connect.port, int(idleConnections), double(seconds));
@@ -444,7 +452,7 @@ int main(int argc, char** argv) {
               : pickup ? Pilot::Mode::Pickup
               : fight  ? Pilot::Mode::Fight
                        : Pilot::Mode::Idle,
-              world);
+              world, float(sight));
   FightTally tally;
 
   apps::StopOnSignals();

@@ -131,7 +131,8 @@ size_t Count(const std::string& text, const std::string& what) {
 TEST(ServerAndBots, FightingBotsKillAndDieAndTheirTalliesAddUp) {
   LocalGame game;
   ASSERT_TRUE(game.server.started());
-  auto bots = game.Bots(4, "fighter", {"--seconds", "30", "--fight"});
+  // They fight one another: zombies are out of their sight (though not they out of the zombies').
+  auto bots = game.Bots(4, "fighter", {"--seconds", "30", "--fight", "--sight", "0"});
   int shots = 0, kills = 0, deaths = 0, uncredited = 0;
   std::vector<nlohmann::json> lines;
   for (auto& bot : bots) {

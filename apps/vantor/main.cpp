@@ -1,7 +1,7 @@
 // vantor: the game. Boots the "boot" scene, which loads the main menu, and plays in a window.
 //
 //   vantor [--headless] [--frames N] [--data DIR] [--assets DIR]
-//          [--width W] [--height H] [--fullscreen] [--stats] [--tour DIR [--armed]]
+//          [--width W] [--height H] [--fullscreen] [--stats] [--tour DIR [--armed | --zombies]]
 //          [--host PORT | --join HOST:PORT]
 //
 // --headless runs on the null backends on a virtual 60 Hz clock (paced to the wall clock when
@@ -20,6 +20,9 @@
 // picks them up, equips the pistol from the inventory, waits for it to load, photographs it
 // (armed.png), pulls the trigger until the target's hit points fall and writes DIR/tour.json with
 // the target's hit points before and after.
+// With --zombies it is hunted instead: after the level picture the server sets three zombies
+// 9 to 12 units ahead, which come at the player; 2.5 s later it photographs them (zombies.png) and
+// writes DIR/tour.json with how far the nearest stood when they were set and when photographed.
 //
 // --host PORT hosts zombieland for others on this network (as the menu's LAN game does), and
 // --join HOST:PORT joins such a game, without going through the menu.
@@ -35,6 +38,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <SDL2/SDL.h>
 #include <nlohmann/json.hpp>
@@ -77,6 +81,7 @@ struct Options {
   int width = 1280, height = 720;
   bool fullscreen = false, stats = false;
   bool armed = false;  // --armed: the tour shoots at a target instead of walking
+  bool zombies = false;  // --zombies: the tour is hunted by zombies instead of walking
 };
 
 // The flags, read before any window or world is made. Nothing when the game should go on,
@@ -99,6 +104,8 @@ std::optional<int> Parse(int argc, char** argv, Options& options) {
            "play the first minute by itself in the window, leave screenshots and tour.json in DIR, exit");
   cli.Switch("--armed", options.armed,
              "with --tour: pick up a pistol, fire at a target set up in front, report its hit points");
+  cli.Switch("--zombies", options.zombies,
+             "with --tour: set zombies ahead, photograph them coming at the player, report how near they came");
   cli.Port("--host", options.hostPort, 1, "host zombieland for others on the network on this UDP port")
       .Default("none");
   cli.Address("--join", options.join, "join a game hosted at HOST:PORT");
@@ -108,6 +115,9 @@ std::optional<int> Parse(int argc, char** argv, Options& options) {
   if (std::optional<int> exit = cli.Parse(argc, argv)) return exit;
   if (cli.Given("--host") && cli.Given("--join")) return cli.Refuse("--host and --join cannot be used together");
   if (options.armed && !cli.Given("--tour")) return cli.Refuse("--armed is a way to play the --tour: give --tour DIR");
+  if (options.zombies && !cli.Given("--tour"))
+    return cli.Refuse("--zombies is a way to play the --tour: give --tour DIR");
+  if (options.zombies && options.armed) return cli.Refuse("--armed and --zombies cannot be used together");
   if (options.headless && cli.Given("--tour")) return cli.Refuse("--tour needs the window: it cannot be used with --headless");
   return std::nullopt;
 }
@@ -180,10 +190,12 @@ game::FPSWeaponEquipment* LocalWeapon(engine::World& world) {
 
 // The scripted first minute behind --tour: a small state machine advanced once per frame.
 // Walking: Menu, Pressing, Loading, Settling, Measuring, Walking, Stopping. Armed (--armed): the
-// same up to Settling, then BareHands, PickingUp, Loading the gun, Aiming, Firing.
+// same up to Settling, then BareHands, PickingUp, Loading the gun, Aiming, Firing. Hunted
+// (--zombies): the same up to Settling, then Hunted.
 class Tour {
  public:
-  Tour(std::filesystem::path folder, bool armed) : folder_(std::move(folder)), armed_(armed) {}
+  Tour(std::filesystem::path folder, bool armed, bool zombies)
+      : folder_(std::move(folder)), armed_(armed), zombies_(zombies) {}
 
   // Called after the world stepped and the frame was drawn, before it is shown. Answers false
   // when the tour is over (see failed()).
@@ -222,6 +234,7 @@ class Tour {
           if (!Shoot(window, "level.png")) return false;
           before_ = Position(world);
           if (armed_) return Arm(world);
+          if (zombies_) return Summon(world);
           Next(State::Measuring);
         }
         break;
@@ -287,6 +300,15 @@ class Tour {
         }
         break;
       }
+      case State::Hunted:
+        if (stateTime_ > 2.5f) {
+          nearestAtShot_ = NearestZombie(world);
+          std::fprintf(stderr, "vantor: tour: the nearest zombie came from %.1f to %.1f units\n", nearestAtStart_,
+                       nearestAtShot_);
+          if (!Shoot(window, "zombies.png")) return false;
+          return Finish(world, window);
+        }
+        break;
       case State::Measuring:
         drawCalls_ += drawCalls;
         ++measuredFrames_;
@@ -317,7 +339,7 @@ class Tour {
 
  private:
   enum class State { Menu, Pressing, Loading, Settling, Measuring, Walking, Stopping,
-                     BareHands, PickingUp, LoadingGun, Aiming, Firing };
+                     BareHands, PickingUp, LoadingGun, Aiming, Firing, Hunted };
 
   void Next(State state) {
     state_ = state;
@@ -376,6 +398,51 @@ class Tour {
     return true;
   }
 
+  // The server sets three zombies 9 to 12 units ahead of the player, facing it; they are the
+  // level's own kind, so their brains hunt the player from there.
+  bool Summon(engine::World& world) {
+    engine::World::Scope scope(world);
+    game::CharacterSystem* character = LocalCharacter(world);
+    engine::GameObject* eye = character ? character->gameObject().Find("FPSView/Camera") : nullptr;
+    if (!eye) return Fail("no first-person character to hunt");
+    engine::Vec3 forward = eye->transform().forward();
+    forward.y = 0;
+    if (glm::length(forward) < 0.01f) return Fail("the first-person view looks straight up or down");
+    forward = glm::normalize(forward);
+    const engine::Vec3 side(forward.z, 0, -forward.x);
+    engine::Prefab prefab = engine::LoadPrefab("templates/HumanZombie");
+    if (!prefab) return Fail("no zombie template (templates/HumanZombie)");
+    auto& net = engine::net::NetworkSystem::Of(world);
+    net.RegisterPrefab(prefab);
+    const engine::Vec3 feet = character->gameObject().transform().position();
+    const float offsets[3][2] = {{9, -1.5f}, {10.5f, 1.5f}, {12, 0}};  // ahead, aside
+    for (const auto& o : offsets) {
+      engine::GameObject* zombie = engine::Instantiate(prefab, feet + forward * o[0] + side * o[1] + engine::Vec3(0, 0.1f, 0),
+                                                       engine::math::LookRotation(-forward));
+      if (!zombie) return Fail("a zombie could not be set up");
+      if (net.serverActive() && !net.Spawn(*zombie)) return Fail("a zombie could not be spawned");
+      summoned_.emplace_back(zombie);
+    }
+    nearestAtStart_ = NearestZombie(world);
+    Next(State::Hunted);
+    return true;
+  }
+
+  // How far the nearest zombie set by Summon stands from the player, on the ground.
+  float NearestZombie(engine::World& world) const {
+    game::CharacterSystem* character = LocalCharacter(world);
+    if (!character) return -1;
+    const engine::Vec3 at = character->gameObject().transform().position();
+    float nearest = -1;
+    for (const engine::Ref<engine::GameObject>& zombie : summoned_)
+      if (zombie) {
+        engine::Vec3 d = zombie->transform().position() - at;
+        float flat = glm::length(engine::Vec2(d.x, d.z));
+        if (nearest < 0 || flat < nearest) nearest = flat;
+      }
+    return nearest;
+  }
+
   // Lays a pistol with an empty magazine and two magazines of its ammunition at the hand.
   bool LayPistol(engine::World& world) {
     engine::World::Scope scope(world);
@@ -419,6 +486,7 @@ class Tour {
     report["before"] = Json(before_);
     report["after"] = Json(after_);
     report["frames"] = frames_;
+    if (zombies_) report["zombies"] = {{"nearestAtStart", nearestAtStart_}, {"nearestAtShot", nearestAtShot_}};
     if (armed_) {
       report["target"] = {{"hpBefore", hpBefore_}, {"hpAfter", hpAfter_}};
       report["loaded"] = loaded_;
@@ -434,6 +502,9 @@ class Tour {
 
   std::filesystem::path folder_;
   bool armed_ = false;
+  bool zombies_ = false;
+  std::vector<engine::Ref<engine::GameObject>> summoned_;
+  float nearestAtStart_ = -1, nearestAtShot_ = -1;
   State state_ = State::Menu;
   float stateTime_ = 0;
   long frames_ = 0;
@@ -486,7 +557,7 @@ int RunWindowed(engine::World& world, const Options& options) {
   if (!options.tour.empty()) {
     std::error_code ignored;  // a folder that cannot be made fails at the first screenshot
     std::filesystem::create_directories(options.tour, ignored);
-    tour.emplace(options.tour, options.armed);
+    tour.emplace(options.tour, options.armed, options.zombies);
   }
 
   using Clock = std::chrono::steady_clock;
