@@ -9,6 +9,8 @@
 #include <fstream>
 #include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -139,11 +141,14 @@ bool Steel(engine::Color c) { return std::max({c.r, c.g, c.b}) < 0.22f && std::a
 // The hands that hold it: warm, light skin.
 bool Skin(engine::Color c) { return c.r > 0.8f && c.g > 0.65f && c.b > 0.45f && c.r > c.b + 0.1f; }
 
-// A pistol laid at the hand is picked up, equipped from the inventory and fired at a practice
-// target in front: the first-person arms and pistol come into the lower right and the crosshair
-// into the centre (both absent from the bare hands photographed just before), and the target
-// loses hit points. vantor's own --tour --armed does the laying, equipping, firing and photographing.
-TEST(VantorWindow, PistolPickedUpHeldAndFiredHurtsTheTarget) {
+// vantor's own --tour with `flags`, under a private X server: its pictures and tour.json land in
+// `shots`; `tour` is what tour.json says and `log` what the game wrote on stderr.
+struct TourRun {
+  support::TempFolder data{"vantor-tour-data"}, shots{"vantor-tour-shots"};
+  nlohmann::json tour;
+  std::string log;
+};
+void RunTour(TourRun& run, std::vector<std::string> flags) {
   ASSERT_FALSE(support::Xvfb::Find().empty()) << "Xvfb is missing: scripts/setup installs it";
   std::string error;
   auto xvfb = support::Xvfb::Start(1280, 720, error);
@@ -151,24 +156,33 @@ TEST(VantorWindow, PistolPickedUpHeldAndFiredHurtsTheTarget) {
   xvfb->ExportDisplay();
   const char* asan = std::getenv("ASAN_OPTIONS");  // what D-Bus and Mesa keep is not the game's
   ScopedEnvironment leaks("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str());
-
-  support::TempFolder data("vantor-armed-data"), shots("vantor-armed-shots");
-  support::ChildProcess game(
-      {VANTOR_BINARY, "--data", data.path().string(), "--tour", shots.path().string(), "--armed"});
+  std::vector<std::string> argv{VANTOR_BINARY, "--data", run.data.path().string(), "--tour", run.shots.path().string()};
+  argv.insert(argv.end(), flags.begin(), flags.end());
+  support::ChildProcess game(argv);
   ASSERT_TRUE(game.started());
-  int status = game.Wait(std::chrono::seconds(120));
-  ASSERT_EQ(status, 0) << game.Stderr();
+  ASSERT_EQ(game.Wait(std::chrono::seconds(120)), 0) << game.Stderr();
+  run.log = game.Stderr();
+  std::ifstream in(run.shots.path() / "tour.json");
+  run.tour = nlohmann::json::parse(in, nullptr, false);
+  ASSERT_FALSE(run.tour.is_discarded()) << game.Stdout();
+  EXPECT_EQ(run.tour["scene"], "zombieland");
+}
 
-  std::ifstream in(shots.path() / "tour.json");
-  nlohmann::json tour = nlohmann::json::parse(in, nullptr, false);
-  ASSERT_FALSE(tour.is_discarded()) << game.Stdout();
-  EXPECT_EQ(tour["scene"], "zombieland");
+// A pistol laid at the hand is picked up, equipped from the inventory and fired at a practice
+// target in front: the first-person arms and pistol come into the lower right and the crosshair
+// into the centre (both absent from the bare hands photographed just before), and the target
+// loses hit points. vantor's own --tour --armed does the laying, equipping, firing and photographing.
+TEST(VantorWindow, PistolPickedUpHeldAndFiredHurtsTheTarget) {
+  TourRun run;
+  ASSERT_NO_FATAL_FAILURE(RunTour(run, {"--armed"}));
+  const nlohmann::json& tour = run.tour;
+  const support::TempFolder& shots = run.shots;
   EXPECT_EQ(tour["loaded"], 12) << "the pistol's magazine loads from the ammunition picked up: " << tour.dump();
   ASSERT_TRUE(tour["target"].is_object()) << tour.dump();
   EXPECT_EQ(tour["target"]["hpBefore"], 1000) << tour.dump();
   EXPECT_LT(tour["target"]["hpAfter"].get<int>(), 1000) << tour.dump();
   EXPECT_EQ(tour["hitMarker"], true) << "the hit marker lights for the player's own hit: " << tour.dump();
-  EXPECT_NE(game.Stderr().find("the target's hit points fell from 1000 to"), std::string::npos) << game.Stderr();
+  EXPECT_NE(run.log.find("the target's hit points fell from 1000 to"), std::string::npos) << run.log;
 
   Picture hands = Load(shots.path() / "hands.png"), armed = Load(shots.path() / "armed.png");
   ASSERT_TRUE(hands.pixels && armed.pixels);
@@ -194,24 +208,10 @@ bool ZombieSkin(engine::Color c) {
 // skin where the level's picture, taken from the same place just before, held none of it; and
 // they came nearer. vantor's own --tour --zombies sets them and photographs them.
 TEST(VantorWindow, ZombiesComeAtThePlayerInZombieland) {
-  ASSERT_FALSE(support::Xvfb::Find().empty()) << "Xvfb is missing: scripts/setup installs it";
-  std::string error;
-  auto xvfb = support::Xvfb::Start(1280, 720, error);
-  ASSERT_TRUE(xvfb) << error;
-  xvfb->ExportDisplay();
-  const char* asan = std::getenv("ASAN_OPTIONS");  // what D-Bus and Mesa keep is not the game's
-  ScopedEnvironment leaks("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str());
-
-  support::TempFolder data("vantor-zombies-data"), shots("vantor-zombies-shots");
-  support::ChildProcess game(
-      {VANTOR_BINARY, "--data", data.path().string(), "--tour", shots.path().string(), "--zombies"});
-  ASSERT_TRUE(game.started());
-  ASSERT_EQ(game.Wait(std::chrono::seconds(120)), 0) << game.Stderr();
-
-  std::ifstream in(shots.path() / "tour.json");
-  nlohmann::json tour = nlohmann::json::parse(in, nullptr, false);
-  ASSERT_FALSE(tour.is_discarded()) << game.Stdout();
-  EXPECT_EQ(tour["scene"], "zombieland");
+  TourRun run;
+  ASSERT_NO_FATAL_FAILURE(RunTour(run, {"--zombies"}));
+  const nlohmann::json& tour = run.tour;
+  const support::TempFolder& shots = run.shots;
   ASSERT_TRUE(tour["zombies"].is_object()) << tour.dump();
   const float start = tour["zombies"]["nearestAtStart"].get<float>(), shot = tour["zombies"]["nearestAtShot"].get<float>();
   EXPECT_GT(start, 8.f) << tour.dump();
