@@ -19,6 +19,7 @@
 #include "engine/nav/NavSystem.h"
 #include "engine/net/NetworkIdentity.h"
 #include "engine/physics/BoxCollider.h"
+#include "game/ai/AICharacterController.h"
 #include "game/ai/AICharacterControllerNav.h"
 #include "game/ai/NavAgent.h"
 #include "game/characters/HumanCharacter.h"
@@ -143,6 +144,37 @@ TEST(ZombieHunt, ChasesAClientRoundAWallHurtsItEverywhereAndFallsToItsRifle) {
   const int hp = net.On(0, prey)->HP.get();
   net.Step(120);
   EXPECT_EQ(net.On(0, prey)->HP.get(), hp) << "a dead zombie strikes no more";
+}
+
+// A player who leaves the game is no longer hunted: in the frames after the server takes the
+// player's character away the zombie turns to the other player, farther off.
+TEST(ZombieHunt, AZombieTurnsFromAPlayerWhoLeftTheGameToTheNext) {
+  WeaponNet net(3);
+  std::filesystem::copy(engine::DefaultAssetsFolder(), net.net().assets(),
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);
+  net.Register("templates/HumanZombie");
+  Box(net[0], "Floor", {0, -0.5f, 0}, {60, 1, 60});
+  uint32_t leaving = net.Shooter({0, 0, 5}, std::to_string(net.ConnectionOf(1)), "", net.ConnectionOf(1));
+  uint32_t staying = net.Shooter({0, 0, -12}, std::to_string(net.ConnectionOf(2)), "", net.ConnectionOf(2));
+  ASSERT_TRUE(leaving && staying) << net.Logs();
+  game::AICharacterController* brain = nullptr;
+  {
+    engine::World::Scope scope(net[0]);
+    GameObject* o = engine::Instantiate(engine::LoadPrefab("templates/HumanZombie"), Vec3(0, 0.05f, 0),
+                                        engine::math::Identity());
+    ASSERT_NE(o, nullptr);
+    ASSERT_TRUE(net.system(0).Spawn(*o, -1));
+    brain = o->GetComponent<game::AICharacterController>();
+  }
+  engine::Ref<GameObject> gone(&net.On(0, leaving)->gameObject());
+  GameObject* next = &net.On(0, staying)->gameObject();
+  ASSERT_TRUE(net.StepUntil([&] { return brain->ObjectTarget.get() == gone.get(); }, 120)) << "it takes the nearer";
+  {
+    engine::World::Scope scope(net[1]);
+    net.system(1).StopClient();
+  }
+  ASSERT_TRUE(net.StepUntil([&] { return !gone; }, 300)) << "the server lets the player's character go";
+  EXPECT_TRUE(net.StepUntil([&] { return brain->ObjectTarget.get() == next; }, 2)) << "the next player, at once";
 }
 
 }  // namespace
