@@ -1,12 +1,15 @@
 // Zombieland's hunters on a host and a client: the server alone builds the navmesh (in the
 // background, with its line in the log) and spawns the zombies and wolves; the client shows the
-// server's copies and walks none. A zombie spawned before the navmesh is ready waits for it.
+// server's copies and walks none. A zombie spawned before the navmesh is ready waits for it. A
+// zombie hops at a wall; a wolf never does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include "engine/content/Assets.h"
 #include "engine/core/GameObject.h"
@@ -117,6 +120,52 @@ TEST(ZombieNavigation, AZombieWaitsWhereItStandsUntilTheNavmeshIsReady) {
   ASSERT_TRUE(engine::NavSystem::Of(host).ready());
   ASSERT_TRUE(net.StepUntil([&] { return flat(zombie->transform().position()).z > start.z + 2; }, 600))
       << "it sets off for its prey once the navmesh is there";
+}
+
+// A wolf's brain asks for a hop at a wall in front of it like any brain; the wolf never leaves the
+// ground for it, and a zombie does.
+TEST(HuntersAtAWall, AZombieHopsAtAWallAndAWolfNever) {
+  struct Case {
+    const char* templ;
+    bool hops;
+  };
+  for (const Case& c : {Case{"templates/HumanZombie", true}, Case{"templates/Wolf", false}}) {
+    SCOPED_TRACE(c.templ);
+    combat_test::CombatNet net(1);
+    std::filesystem::copy(engine::DefaultAssetsFolder(), net.net().assets(),
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);
+    net.Register(c.templ);
+    engine::World& host = net[0];
+    {
+      engine::World::Scope scope(host);
+      for (auto [name, at, size] : {std::tuple{"Floor", Vec3(0, -0.5f, 0), Vec3(40, 1, 40)},
+                                    std::tuple{"Wall", Vec3(0, 1.5f, 0.9f), Vec3(6, 3, 0.4f)}}) {
+        GameObject* o = host.CreateObject(name);
+        o->transform().SetPosition(at);
+        auto* box = o->AddComponent<engine::BoxCollider>();
+        box->size = size;
+        box->Rebuild();
+      }
+    }
+    GameObject* hunter = nullptr;
+    {
+      engine::World::Scope scope(host);
+      hunter = engine::Instantiate(engine::LoadPrefab(c.templ), Vec3(0, 0.05f, 0), engine::math::Identity());
+      ASSERT_NE(hunter, nullptr);
+      ASSERT_TRUE(net.system(0).Spawn(*hunter, -1));
+      auto* brain = hunter->GetComponent<game::AICharacterController>();
+      brain->TurnSpeed = 0;  // keeps facing the wall (+z)
+      brain->PatrolRange = 0;
+    }
+    net.Step(120);  // landed (a wolf starts a unit up)
+    const float ground = hunter->transform().position().y;
+    float highest = ground;
+    for (int frame = 0; frame < 240; ++frame) {
+      net.Step(1);
+      highest = std::max(highest, hunter->transform().position().y);
+    }
+    EXPECT_EQ(highest > ground + 0.3f, c.hops) << "rose " << highest - ground;
+  }
 }
 
 }  // namespace
