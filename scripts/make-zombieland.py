@@ -214,6 +214,49 @@ def item_spawners():
                      ["MedicalKit", "RifleAmmo", "PistolAmmo", "ShotgunShells"], 3, 60),
     ]
 
+
+def navigation():
+    """The navmesh the zombies and wolves walk: built on the server when the level loads, in the
+    background (AINavMesh), for a zombie-sized walker."""
+    return {"name": "Navigation", "components": [
+        {"type": "NavMeshSurface", "buildOnStart": False, "agentRadius": 0.35, "agentHeight": 1.8,
+         "agentMaxClimb": 0.45, "cellSize": 0.3, "cellHeight": 0.2, "tileSize": 64},
+        {"type": "AINavMesh"}]}
+
+
+def ground(x, z, lift=0.05):
+    return round(height01(x, z) * HEIGHT + lift, 3)
+
+
+def start_point(name, kind, x, z):
+    """Where a hunter stands when the level starts: the server makes it there (AIStartPoint)."""
+    return {"name": name, "position": [x, ground(x, z), z],
+            "components": [{"type": "AIStartPoint", "Template": "templates/" + kind}]}
+
+
+def hunters():
+    """What hunts the players from the first minute: zombies about the town, wolves in the woods,
+    none within reach of where players arrive. Spawners top the level up."""
+    walkers = [("HumanZombie", 15, 35), ("HumanZombie", -35, 15), ("HumanZombie", 30, -10),
+               ("HumanZombieRunner", -15, 55), ("HumanZombieRunner", 45, 30)]
+    wolves = [(80, -60), (-90, 40), (60, 95)]
+    objects = [start_point(f"Zombie{i}", kind, x, z) for i, (kind, x, z) in enumerate(walkers)]
+    objects += [start_point(f"Wolf{i}", "Wolf", x, z) for i, (x, z) in enumerate(wolves)]
+    return {"name": "Hunters", "children": objects}
+
+
+def zombie_yard():
+    """The warehouse yard's zombies keep to the yard: its zone (AtivarZumbis) has them awake while
+    they are inside, and one that strays out after a player falls asleep where it stands."""
+    yard = [("HumanZombie", -30, -40), ("HumanZombie", -26, -42), ("HumanZombieRunner", -22, -39),
+            ("HumanZombie", -28, -46), ("HumanZombie", -23, -46)]
+    zone = {"name": "YardZone", "position": [-26, 3, -42],
+            "components": [{"type": "BoxCollider", "isTrigger": True, "size": [30, 6, 20]},
+                           {"type": "AtivarZumbis"}]}
+    sleepers = [start_point(f"YardZombie{i}", kind, x, z) for i, (kind, x, z) in enumerate(yard)]
+    return {"name": "ZombieYard", "children": [zone] + sleepers}
+
+
 scene = {"objects": [
     {"name": "VantorManager", "components": [{"type": "VantorManager", "GameKeyVersion": "first_build"}]},
     "MANAGERS",
@@ -238,6 +281,7 @@ scene = {"objects": [
     {"name": "Items", "children": PICKUPS},
     store_back_room(), *world_doors(), notice_board(), store_key(),
     {"name": "Spawners", "children": enemy_spawners() + item_spawners()},
+    navigation(), hunters(), zombie_yard(),
     "SPECTRE",
     "CANVAS",
 ]}

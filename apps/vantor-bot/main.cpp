@@ -3,7 +3,7 @@
 // saw. Its device folder keeps its user ID across runs.
 //
 //   vantor-bot (--connect HOST:PORT | --match NAME --matchmaker URL) [--name N] [--seconds S]
-//              [--wander | --pickup | --fight] [--data DIR] [--assets DIR] [--reconnect] [--save-every S]
+//              [--wander | --pickup | --fight [--sight N]] [--data DIR] [--assets DIR] [--reconnect] [--save-every S]
 //              [--chat N] [--drop-flood N] [--eat S]
 //   vantor-bot --connect HOST:PORT --idle-connections N [--seconds S]
 //   vantor-bot ... --count N --data DIR
@@ -15,10 +15,11 @@
 // stands still for the last two seconds, so what it reports can be compared with what the
 // others saw of it); --pickup walks to the nearest item lying in the level and into it, and
 // once its inventory holds something steps back and stands still.
-// --fight turns to the nearest living character of another player, walks up to it and pulls
-// its held weapon's trigger while the aim is on it (reloading when the magazine is empty), all
-// through the mouse, movement and fire input a player gives; a dead character is respawned as the
-// respawn button would.
+// --fight turns to the nearest living zombie or animal it sees (within --sight units, 40 unless
+// given; 0 sees none), or without one to the nearest living character of another player, walks
+// up to it and pulls its held weapon's trigger while
+// the aim is on it (reloading when the magazine is empty), all through the mouse, movement and
+// fire input a player gives; a dead character is respawned as the respawn button would.
 // --reconnect joins again, a second after its connection drops (or a join fails), for as long
 // as it plays; --save-every S saves its character every S seconds (decimals allowed) instead of
 // the level's interval, so a crash test has saves in flight. --chat N and --drop-flood N send N
@@ -38,12 +39,18 @@
 // "roster", the roster text of the shared game-state object as it last saw it ("" without one:
 // IDs, teams, kills, deaths, names and the teams, each column "|"-separated); and "needs", its
 // character's {"food", "water"} (null without survival needs), "ate", the IDs of the items
-// --eat used, and with --eat "needsAfterMeal", its needs two seconds after the meal. When its
+// --eat used, and with --eat "needsAfterMeal", its needs two seconds after the meal; and of the
+// hunters (zombies and animals): "zombiesSeen" (how many came within 40 units of its character),
+// "zombieKills" (those that died with its character's hit the last on them), "zombieHits" (how
+// often its character lost hit points to a blow or bite that credits nobody with a hunter in
+// reach), "zombiesAlive" (the living hunters its device holds at the end) and "uncreditedDeaths"
+// (its character's deaths that credit no player: a hunter's, a fall's). When its
 // character is first there it also says so on stderr: "vantor-bot: character after S s".
 //
 // --count N runs N bots in this one process, each its own device (World) with its folder in
 // DIR/bot1 .. DIR/botN of --data and, with --name NAME, named NAME1 .. NAMEN, all stepped in turn
 // on one thread; each prints its own JSON line, which also has "bot": its number, and says
+#include <set>
 // "vantor-bot: bot I: character after S s".
 //
 // Exit 0 when it (with --count, every bot) was connected at the end.
@@ -56,6 +63,7 @@
 #include <optional>
 #include <vector>
 
+#include "game/ai/AICharacterController.h"
 #include <nlohmann/json.hpp>
 
 #include "apps/common/CommandLine.h"
@@ -85,6 +93,14 @@
 namespace {
 
 constexpr float kRate = 30.f;
+// How far a bot sees a zombie or an animal, unless told (--sight).
+constexpr long kHunterSight = 40;
+// A blow that credits nobody is a hunter's when one stands this close.
+constexpr float kHunterReach = 3.f;
+
+// A zombie or an animal: a character with a brain.
+bool IsHunter(const game::CharacterSystem& c) { return c.gameObject().GetComponent<game::AICharacterController>() != nullptr; }
+bool Living(const game::CharacterSystem& c) { return c.IsAlive && c.HP.get() > 0; }
 
 game::CharacterSystem* OwnCharacter() {
   game::PlayerManager* manager = game::Vantor::playerManager();
@@ -115,7 +131,8 @@ class Pilot {
  public:
   enum class Mode { Idle, Wander, Pickup, Fight };
 
-  Pilot(Mode mode, engine::World& world) : mode_(mode), input_(engine::InputSystem::Of(world).scripted()) {}
+  Pilot(Mode mode, engine::World& world, float sight)
+      : mode_(mode), input_(engine::InputSystem::Of(world).scripted()), sight_(sight) {}
 
   void Frame(float now, float stopAt) {
     game::CharacterSystem* self = OwnCharacter();
@@ -131,7 +148,7 @@ class Pilot {
     if (mode_ == Mode::Wander) {
       Wander(now);
     } else if (mode_ == Mode::Fight) {
-      Fight(*self, now);
+      Fight(*self, now, sight_);
     } else if (self->inventory && PickedSomething(*self->inventory, consumed_)) {
       // Got something: back off a step, clear of the spot (a restarted level puts its items
       // back there), then stay, so the saved record holds where it stopped.
@@ -166,25 +183,31 @@ class Pilot {
     if (firing_) input_.ReleaseButton("Fire1"), firing_ = false;
   }
 
-  // The nearest living character of another player, or nullptr.
-  static game::CharacterSystem* NearestFoe(const game::CharacterSystem& self) {
+  // The nearest living hunter in sight (everyone's foe comes first), else the nearest living
+  // character of another player, or nullptr.
+  static game::CharacterSystem* NearestFoe(const game::CharacterSystem& self, float sight) {
     const engine::Vec3 at = self.gameObject().transform().position();
-    game::CharacterSystem* nearest = nullptr;
-    float best = 1e30f;
+    game::CharacterSystem* player = nullptr;
+    game::CharacterSystem* hunter = nullptr;
+    float bestPlayer = 1e30f, bestHunter = sight;
     for (game::CharacterSystem* other : engine::World::current()->FindObjectsOfType<game::CharacterSystem>()) {
-      if (other == &self || !other->IsAlive || other->HP.get() <= 0 || other->ID.get().empty()) continue;
+      if (other == &self || !Living(*other)) continue;
       float d = glm::length(other->gameObject().transform().position() - at);
-      if (d < best) best = d, nearest = other;
+      if (IsHunter(*other)) {
+        if (d < bestHunter) bestHunter = d, hunter = other;
+      } else if (!other->ID.get().empty() && d < bestPlayer) {
+        bestPlayer = d, player = other;
+      }
     }
-    return nearest;
+    return hunter ? hunter : player;
   }
 
   // Turns the view onto the foe's chest a part of the error each frame (the look is smoothed, so
   // a whole correction would overshoot), walks up to the held weapon's reach, and pulls the
   // trigger once on aim (pressed and let go on alternate frames, which one-shot weapons need).
-  void Fight(game::CharacterSystem& self, float now) {
+  void Fight(game::CharacterSystem& self, float now, float sight) {
     auto* fps = self.gameObject().GetComponent<game::FPSController>();
-    game::CharacterSystem* foe = NearestFoe(self);
+    game::CharacterSystem* foe = NearestFoe(self, sight);
     if (!self.IsAlive || self.HP.get() <= 0 || !fps || !foe) {
       Still();
       if (!self.IsAlive && now >= nextRespawn_) {
@@ -262,6 +285,7 @@ class Pilot {
 
   Mode mode_;
   engine::ScriptedInput& input_;
+  float sight_;
   std::optional<engine::Vec3> last_;
   std::optional<float> gotItemAt_;
   int consumed_ = 0;
@@ -293,27 +317,66 @@ class FightTally {
       }
     }
     std::map<std::string, bool> alive;
-    for (game::CharacterSystem* c : engine::World::current()->FindObjectsOfType<game::CharacterSystem>()) {
+    std::map<uint32_t, bool> huntersAlive;
+    const std::vector<game::CharacterSystem*> characters =
+        engine::World::current()->FindObjectsOfType<game::CharacterSystem>();
+    bool hunterInReach = false;
+    for (game::CharacterSystem* c : characters) {
+      const bool living = Living(*c);
+      if (IsHunter(*c)) {
+        const uint32_t netId = c->netId();
+        if (netId == 0) continue;
+        huntersAlive[netId] = living;
+        const float d = self ? glm::length(c->gameObject().transform().position() - self->gameObject().transform().position()) : 1e30f;
+        if (living && d <= float(kHunterSight)) seenHunters_.insert(netId);
+        if (living && d <= kHunterReach) hunterInReach = true;
+        auto was = huntersAlive_.find(netId);
+        if (was != huntersAlive_.end() && was->second && !living && self && !self->ID.get().empty() &&
+            c->LastHitByID.get() == self->ID.get())
+          ++zombieKills_;
+        continue;
+      }
       const std::string& id = c->ID.get();
       if (id.empty()) continue;
-      const bool living = c->IsAlive && c->HP.get() > 0;
       alive[id] = living;
       auto was = alive_.find(id);
       if (was == alive_.end() || !was->second || living) continue;
-      if (c == self)
+      if (c == self) {
         ++deaths_;
-      else if (self && !self->ID.get().empty() && c->LastHitByID.get() == self->ID.get())
+        if (c->LastHitByID.get().empty()) ++uncreditedDeaths_;
+      } else if (self && !self->ID.get().empty() && c->LastHitByID.get() == self->ID.get()) {
         ++kills_;
+      }
     }
+    // A hit that credits nobody, with a hunter in reach: the hunter's.
+    const int hp = self ? self->HP.get() : 0;
+    if (self && self == lastSelf_ && hp < lastHP_ && self->LastHitByID.get().empty() && hunterInReach) ++zombieHits_;
+    lastSelf_ = self;
+    lastHP_ = hp;
     alive_ = std::move(alive);
+    huntersAlive_ = std::move(huntersAlive);
   }
 
   int shots() const { return shots_; }
   int kills() const { return kills_; }
   int deaths() const { return deaths_; }
+  int uncreditedDeaths() const { return uncreditedDeaths_; }
+  size_t zombiesSeen() const { return seenHunters_.size(); }
+  int zombieKills() const { return zombieKills_; }
+  int zombieHits() const { return zombieHits_; }
+  int zombiesAlive() const {
+    int n = 0;
+    for (const auto& [id, living] : huntersAlive_) n += living ? 1 : 0;
+    return n;
+  }
 
  private:
   std::map<std::string, bool> alive_;
+  std::map<uint32_t, bool> huntersAlive_;
+  std::set<uint32_t> seenHunters_;
+  const game::CharacterSystem* lastSelf_ = nullptr;
+  int lastHP_ = 0;
+  int uncreditedDeaths_ = 0, zombieKills_ = 0, zombieHits_ = 0;
   const game::FPSWeaponEquipment* weapon_ = nullptr;
   int counted_ = 0, shots_ = 0, kills_ = 0, deaths_ = 0;
 };
@@ -326,6 +389,7 @@ struct Orders {
   bool named = false;
   long seconds = 10;
   Pilot::Mode mode = Pilot::Mode::Idle;
+  float sight = kHunterSight;  // --sight: how far it sees zombies and animals
   bool reconnect = false;
   std::optional<double> saveEvery;
   long chat = 0, dropFlood = 0;
@@ -338,7 +402,7 @@ class Bot {
  public:
   Bot(const Orders& orders, int number)
       : orders_(orders), number_(number), world(Options(orders, number)), net(engine::net::NetworkSystem::Of(world)),
-        pilot(orders.mode, world) {}
+        pilot(orders.mode, world, orders.sight) {}
 
   // Boots the device to the main menu: 0, or the status to exit with.
   int Start();
@@ -541,6 +605,11 @@ nlohmann::json Bot::Report() {
     seen["shots"] = tally.shots();
     seen["kills"] = tally.kills();
     seen["deaths"] = tally.deaths();
+    seen["uncreditedDeaths"] = tally.uncreditedDeaths();
+    seen["zombiesSeen"] = tally.zombiesSeen();
+    seen["zombieKills"] = tally.zombieKills();
+    seen["zombieHits"] = tally.zombieHits();
+    seen["zombiesAlive"] = tally.zombiesAlive();
     game::NetworkSyncObject* shared = game::Vantor::NetworkObject();
     game::PlayersManager* roster = shared ? shared->playersManager.get() : nullptr;
     seen["roster"] = roster ? roster->PlayersData.get() : std::string();
@@ -569,7 +638,7 @@ int main(int argc, char** argv) {
   long seconds = 10;
   bool wander = false, pickup = false, fight = false, reconnect = false;
   double saveEvery = 0;
-  long chat = 0, dropFlood = 0, idleConnections = 0, count = 1;
+  long chat = 0, dropFlood = 0, idleConnections = 0, count = 1, sight = kHunterSight;
   double eatAfter = 0;
   apps::CommandLine cli("vantor-bot", "(--connect HOST:PORT | --match NAME --matchmaker URL) [flags]",
                         "A headless client for end-to-end and load tests: joins a game, plays for a while and\n"
@@ -589,7 +658,10 @@ int main(int argc, char** argv) {
   cli.Decimal("--eat", "S", eatAfter, 0, 3600, "use one unit of each consumable it holds S seconds after its character is there")
       .Default("it eats nothing");
   cli.Switch("--pickup", pickup, "walk to the nearest item, pick it up and step back");
-  cli.Switch("--fight", fight, "turn to the nearest other player's character and fire the held weapon at it");
+  cli.Switch("--fight", fight,
+             "turn to the nearest zombie or animal in sight, else the nearest other player's character, and fire the\n"
+             "held weapon at it");
+  cli.Number("--sight", "N", sight, 0, 1000, "with --fight: how far it sees zombies and animals, in units (0: none)");
   cli.Switch("--reconnect", reconnect, "join again a second after the game drops, for as long as it plays");
   cli.Decimal("--save-every", "S", saveEvery, 0.05, 3600, "save its character every S seconds")
       .Default("the level's interval");
@@ -603,12 +675,14 @@ int main(int argc, char** argv) {
   cli.Epilogue(
       "The JSON line has connected, connectionId, objects, sharedState, scene, character ({id, alive,\n"
       "position} or null), others, inventory, travelled, reconnects, characterAfter, shots, kills,\n"
-      "deaths, roster (the game's roster text as it last saw it), needs ({food, water} or null) and ate. Exit status: 0 when it was connected at the end, 1 when not (or its data folder cannot\n"
+      "deaths, roster (the game's roster text as it last saw it), needs ({food, water} or null), ate,\n"
+      "uncreditedDeaths, zombiesSeen, zombieKills, zombieHits and zombiesAlive. Exit status: 0 when it was connected at the end, 1 when not (or its data folder cannot\n"
       "be used), 2 for a command line it refuses.");
   if (std::optional<int> exit = cli.Parse(argc, argv)) return *exit;
   if (cli.Given("--connect") && cli.Given("--match")) return cli.Refuse("--connect and --match cannot be used together");
   if (!cli.Given("--connect") && !cli.Given("--match"))
     return cli.Refuse("give --connect HOST:PORT, or --match NAME with --matchmaker URL");
+  if (cli.Given("--sight") && !fight) return cli.Refuse("--sight is a way to --fight: give --fight");
   if (cli.Given("--match") && !cli.Given("--matchmaker")) return cli.Refuse("--match needs --matchmaker URL");
   if (int(wander) + int(pickup) + int(fight) > 1)
     return cli.Refuse("--wander, --pickup and --fight cannot be used together");
@@ -640,6 +714,7 @@ int main(int argc, char** argv) {
   orders.chat = chat;
   orders.dropFlood = dropFlood;
   if (cli.Given("--eat")) orders.eatAfter = eatAfter;
+  orders.sight = float(sight);
 
   // Every device boots before any joins, so all play for the same seconds.
   std::vector<std::unique_ptr<Bot>> bots;

@@ -127,27 +127,29 @@ size_t Count(const std::string& text, const std::string& what) {
 // (10 s) and a bot that keeps trying gets in then, and not before.
 // Four bots fight for thirty seconds with what a new player holds, through a player's own aim and
 // trigger: shots are fired, characters die and come back, and every death one bot suffered is a
-// kill another bot counted.
+// kill another bot counted, or a zombie's that credits nobody.
 TEST(ServerAndBots, FightingBotsKillAndDieAndTheirTalliesAddUp) {
   LocalGame game;
   ASSERT_TRUE(game.server.started());
-  auto bots = game.Bots(4, "fighter", {"--seconds", "30", "--fight"});
-  int shots = 0, kills = 0, deaths = 0;
+  // They fight one another: zombies are out of their sight (though not they out of the zombies').
+  auto bots = game.Bots(4, "fighter", {"--seconds", "30", "--fight", "--sight", "0"});
+  int shots = 0, kills = 0, deaths = 0, uncredited = 0;
   std::vector<nlohmann::json> lines;
   for (auto& bot : bots) {
     ASSERT_EQ(bot->Wait(std::chrono::seconds(90)), 0) << bot->Stderr() << "\n--- server:\n" << game.server.Stderr();
     nlohmann::json line = LastJsonLine(bot->Stdout());
     ASSERT_TRUE(line.is_object() && line.contains("shots") && line.contains("kills") && line.contains("deaths") &&
-                line.contains("roster"))
+                line.contains("roster") && line.contains("uncreditedDeaths"))
         << bot->Stdout();
     shots += line["shots"].get<int>();
     kills += line["kills"].get<int>();
     deaths += line["deaths"].get<int>();
+    uncredited += line["uncreditedDeaths"].get<int>();
     lines.push_back(line);
   }
   EXPECT_GT(shots, 0);
   EXPECT_GT(deaths, 0) << "thirty seconds of fighting kill somebody";
-  EXPECT_EQ(kills, deaths) << "each death is one bot's kill";
+  EXPECT_EQ(kills + uncredited, deaths) << "each death is one bot's kill, or a zombie's (or a fall's) that credits nobody";
   // Every bot ends with the same roster, and it counts what each bot saw of its own fights.
   const std::string roster = lines[0]["roster"].get<std::string>();
   std::vector<std::string_view> columns = game::SplitText(roster, '|');
@@ -166,6 +168,33 @@ TEST(ServerAndBots, FightingBotsKillAndDieAndTheirTalliesAddUp) {
     EXPECT_EQ(std::string(scores[i]), std::to_string(line["kills"].get<int>())) << roster;
     EXPECT_EQ(std::string(deads[i]), std::to_string(line["deaths"].get<int>())) << roster;
   }
+  EXPECT_EQ(game.server.Stop(), 0) << game.server.Stderr();
+}
+
+// Three bots fight for a minute in zombieland, whose zombies hunt them: the zombies stay about,
+// they reach and hit the bots, and the bots count the zombies they saw and killed.
+TEST(ServerAndBots, FightingBotsMeetTheZombiesOfZombieland) {
+  LocalGame game;
+  ASSERT_TRUE(game.server.started());
+  auto bots = game.Bots(3, "hunter", {"--seconds", "60", "--fight"});
+  int seen = 0, killed = 0, hits = 0;
+  for (auto& bot : bots) {
+    ASSERT_EQ(bot->Wait(std::chrono::seconds(120)), 0) << bot->Stderr() << "\n--- server:\n" << game.server.Stderr();
+    nlohmann::json line = LastJsonLine(bot->Stdout());
+    ASSERT_TRUE(line.is_object() && line.contains("zombiesSeen") && line.contains("zombieKills") &&
+                line.contains("zombieHits") && line.contains("zombiesAlive"))
+        << bot->Stdout();
+    SCOPED_TRACE(line.dump());
+    EXPECT_GT(line["zombiesAlive"].get<int>(), 0) << "the level keeps its zombies about";
+    EXPECT_LE(line["zombieKills"].get<int>(), line["zombiesSeen"].get<int>()) << "a kill is of a zombie it saw";
+    seen += line["zombiesSeen"].get<int>();
+    killed += line["zombieKills"].get<int>();
+    hits += line["zombieHits"].get<int>();
+  }
+  EXPECT_GT(seen, 0) << "the bots met zombies";
+  EXPECT_GT(hits, 0) << "a zombie reached a bot and hit it";
+  EXPECT_GT(killed, 0) << "a bot's blows killed a zombie, and it counted the kill";
+  EXPECT_NE(game.server.Stderr().find("navmesh ready"), std::string::npos) << game.server.Stderr();
   EXPECT_EQ(game.server.Stop(), 0) << game.server.Stderr();
 }
 

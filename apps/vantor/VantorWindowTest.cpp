@@ -197,6 +197,42 @@ TEST(VantorWindow, PistolPickedUpHeldAndFiredHurtsTheTarget) {
   EXPECT_GE(Count(armed, x0, y0, x1, y1, Skin), 300) << "no hands on the pistol";
 }
 
+// A zombie's skin: a green with more blue in it than the grass and the trees have, even fogged
+// at the horizon, and more green than the hills. Seen lit in zombieland as about (125, 169, 110).
+bool ZombieSkin(engine::Color c) {
+  return c.g > c.r + 0.1f && c.g > c.b + 0.1f && c.b > 0.62f * c.g && c.b < 0.75f * c.g && c.r > 0.68f * c.g &&
+         c.r < 0.8f * c.g;
+}
+
+// Zombies set ahead of the player come at it: the picture taken as they come holds much more of
+// their green skin than the level's picture, taken from the same place just before; and they came
+// nearer. vantor's own --tour --zombies sets them and photographs them.
+TEST(VantorWindow, ZombiesComeAtThePlayerInZombieland) {
+  PrivateDisplay display;
+  ASSERT_TRUE(display.ready()) << display.error;
+
+  support::TempFolder data("vantor-zombies-data"), shots("vantor-zombies-shots");
+  support::ChildProcess game(
+      {VANTOR_BINARY, "--data", data.path().string(), "--tour", shots.path().string(), "--zombies"});
+  ASSERT_TRUE(game.started());
+  ASSERT_EQ(game.Wait(std::chrono::seconds(120)), 0) << game.Stderr();
+  std::ifstream in(shots.path() / "tour.json");
+  nlohmann::json tour = nlohmann::json::parse(in, nullptr, false);
+  ASSERT_FALSE(tour.is_discarded()) << game.Stdout();
+  EXPECT_EQ(tour["scene"], "zombieland");
+  ASSERT_TRUE(tour["zombies"].is_object()) << tour.dump();
+  const float start = tour["zombies"]["nearestAtStart"].get<float>(), shot = tour["zombies"]["nearestAtShot"].get<float>();
+  EXPECT_GT(start, 8.f) << tour.dump();
+  EXPECT_LT(shot, start - 1.f) << "the zombies came at the player: " << tour.dump();
+
+  Picture level = Load(shots.path() / "level.png"), zombies = Load(shots.path() / "zombies.png");
+  ASSERT_TRUE(level.pixels && zombies.pixels);
+  const int before = Count(level, 0, 0, 1, 1, ZombieSkin), after = Count(zombies, 0, 0, 1, 1, ZombieSkin);
+  // The level's own zombies may be in both pictures, far off: what counts is what the three add.
+  EXPECT_GE(after, before + 250) << "the zombies' skin is in the picture (" << before << " such pixels before, "
+                                  << after << " after)";
+}
+
 
 // A rectangle of the screen as tour.json writes it, [x, y, width, height] in pixels.
 struct Box {

@@ -1,7 +1,7 @@
 // vantor: the game. Boots the "boot" scene, which loads the main menu, and plays in a window.
 //
 //   vantor [--headless] [--frames N] [--data DIR] [--assets DIR]
-//          [--width W] [--height H] [--fullscreen] [--stats] [--tour DIR [--armed | --meet]]
+//          [--width W] [--height H] [--fullscreen] [--stats] [--tour DIR [--armed | --meet | --zombies]]
 //          [--host PORT | --join HOST:PORT] [--name NAME]
 //
 // --headless runs on the null backends on a virtual 60 Hz clock (paced to the wall clock when
@@ -26,6 +26,9 @@
 // photographs it (scoreboard.png), shuts it and photographs the kill feed's line (killfeed.png).
 // DIR/tour.json then says where on screen the figure, its name, the scoreboard's rows and the
 // kill line were, and what they read.
+// With --zombies it is hunted instead: after the level picture the server sets three zombies
+// 9 to 12 units ahead, which come at the player; 2.5 s later it photographs them (zombies.png) and
+// writes DIR/tour.json with how far the nearest stood when they were set and when photographed.
 //
 // --host PORT hosts zombieland for others on this network (as the menu's LAN game does), and
 // --join HOST:PORT joins such a game, without going through the menu. --name NAME is the
@@ -42,6 +45,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <SDL2/SDL.h>
 #include <nlohmann/json.hpp>
@@ -100,6 +104,7 @@ struct Options {
   bool armed = false;  // --armed: the tour shoots at a target instead of walking
   bool meet = false;   // --meet: the tour meets another player in the hosted game
   std::string name;    // --name
+  bool zombies = false;  // --zombies: the tour is hunted by zombies instead of walking
 };
 
 // The flags, read before any window or world is made. Nothing when the game should go on,
@@ -127,6 +132,8 @@ std::optional<int> Parse(int argc, char** argv, Options& options) {
              "and the kill feed");
   cli.Text("--name", "NAME", options.name, "the player's name, kept in the device's settings")
       .Default("the name the device's settings keep");
+  cli.Switch("--zombies", options.zombies,
+             "with --tour: set zombies ahead, photograph them coming at the player, report how near they came");
   cli.Port("--host", options.hostPort, 1, "host zombieland for others on the network on this UDP port")
       .Default("none");
   cli.Address("--join", options.join, "join a game hosted at HOST:PORT");
@@ -136,10 +143,14 @@ std::optional<int> Parse(int argc, char** argv, Options& options) {
   if (std::optional<int> exit = cli.Parse(argc, argv)) return exit;
   if (cli.Given("--host") && cli.Given("--join")) return cli.Refuse("--host and --join cannot be used together");
   if (options.armed && !cli.Given("--tour")) return cli.Refuse("--armed is a way to play the --tour: give --tour DIR");
+  if (options.zombies && !cli.Given("--tour"))
+    return cli.Refuse("--zombies is a way to play the --tour: give --tour DIR");
+  if (options.zombies && options.armed) return cli.Refuse("--armed and --zombies cannot be used together");
   if (options.headless && cli.Given("--tour")) return cli.Refuse("--tour needs the window: it cannot be used with --headless");
   if (options.meet && (!cli.Given("--tour") || !cli.Given("--host")))
     return cli.Refuse("--meet is a way to play the --tour in a hosted game: give --tour DIR and --host PORT");
   if (options.meet && options.armed) return cli.Refuse("--meet and --armed cannot be used together");
+  if (options.meet && options.zombies) return cli.Refuse("--meet and --zombies cannot be used together");
   return std::nullopt;
 }
 
@@ -222,11 +233,12 @@ engine::Rect ScreenRect(const engine::GameObject& o) {
 // Walking: Menu, Pressing, Loading, Settling, Measuring, Walking, Stopping. Armed (--armed): the
 // same up to Settling, then BareHands, PickingUp, Loading the gun, Aiming, Firing. Meeting
 // (--meet, in a game hosted from the command line): Loading, Settling, Waiting, Killing, Board,
-// Feed.
+// Feed. Hunted (--zombies): the same as walking up to Settling, then Hunted.
 class Tour {
  public:
-  Tour(std::filesystem::path folder, bool armed, bool meet)
-      : folder_(std::move(folder)), armed_(armed), meet_(meet), state_(meet ? State::Loading : State::Menu) {}
+  Tour(std::filesystem::path folder, bool armed, bool meet, bool zombies)
+      : folder_(std::move(folder)), armed_(armed), meet_(meet), zombies_(zombies),
+        state_(meet ? State::Loading : State::Menu) {}
 
   // Called after the world stepped and the frame was drawn, before it is shown. Answers false
   // when the tour is over (see failed()).
@@ -265,6 +277,7 @@ class Tour {
           if (!Shoot(window, "level.png")) return false;
           before_ = Position(world);
           if (armed_) return Arm(world);
+          if (zombies_) return Summon(world);
           Next(meet_ ? State::Waiting : State::Measuring);
         }
         break;
@@ -341,6 +354,15 @@ class Tour {
       case State::Feed:
         if (stateTime_ > 0.3f) return PhotographTheFeed(world, window);
         break;
+      case State::Hunted:
+        if (stateTime_ > 2.5f) {
+          nearestAtShot_ = NearestZombie(world);
+          std::fprintf(stderr, "vantor: tour: the nearest zombie came from %.1f to %.1f units\n", nearestAtStart_,
+                       nearestAtShot_);
+          if (!Shoot(window, "zombies.png")) return false;
+          return Finish(world, window);
+        }
+        break;
       case State::Measuring:
         drawCalls_ += drawCalls;
         ++measuredFrames_;
@@ -372,7 +394,7 @@ class Tour {
  private:
   enum class State { Menu, Pressing, Loading, Settling, Measuring, Walking, Stopping,
                      BareHands, PickingUp, LoadingGun, Aiming, Firing,
-                     Waiting, Killing, Board, Feed };
+                     Waiting, Killing, Board, Feed, Hunted };
 
   void Next(State state) {
     state_ = state;
@@ -429,6 +451,51 @@ class Tour {
     if (const game::ItemCollectorPtr& held = inventory->heldRecord()) inventory->RemoveEquipItemByCollector(held.get());
     Next(State::BareHands);
     return true;
+  }
+
+  // The server sets three zombies 9 to 12 units ahead of the player, facing it; they are the
+  // level's own kind, so their brains hunt the player from there.
+  bool Summon(engine::World& world) {
+    engine::World::Scope scope(world);
+    game::CharacterSystem* character = LocalCharacter(world);
+    engine::GameObject* eye = character ? character->gameObject().Find("FPSView/Camera") : nullptr;
+    if (!eye) return Fail("no first-person character to hunt");
+    engine::Vec3 forward = eye->transform().forward();
+    forward.y = 0;
+    if (glm::length(forward) < 0.01f) return Fail("the first-person view looks straight up or down");
+    forward = glm::normalize(forward);
+    const engine::Vec3 side(forward.z, 0, -forward.x);
+    engine::Prefab prefab = engine::LoadPrefab("templates/HumanZombie");
+    if (!prefab) return Fail("no zombie template (templates/HumanZombie)");
+    auto& net = engine::net::NetworkSystem::Of(world);
+    net.RegisterPrefab(prefab);
+    const engine::Vec3 feet = character->gameObject().transform().position();
+    const float offsets[3][2] = {{9, -1.5f}, {10.5f, 1.5f}, {12, 0}};  // ahead, aside
+    for (const auto& o : offsets) {
+      engine::GameObject* zombie = engine::Instantiate(prefab, feet + forward * o[0] + side * o[1] + engine::Vec3(0, 0.1f, 0),
+                                                       engine::math::LookRotation(-forward));
+      if (!zombie) return Fail("a zombie could not be set up");
+      if (net.serverActive() && !net.Spawn(*zombie)) return Fail("a zombie could not be spawned");
+      summoned_.emplace_back(zombie);
+    }
+    nearestAtStart_ = NearestZombie(world);
+    Next(State::Hunted);
+    return true;
+  }
+
+  // How far the nearest zombie set by Summon stands from the player, on the ground.
+  float NearestZombie(engine::World& world) const {
+    game::CharacterSystem* character = LocalCharacter(world);
+    if (!character) return -1;
+    const engine::Vec3 at = character->gameObject().transform().position();
+    float nearest = -1;
+    for (const engine::Ref<engine::GameObject>& zombie : summoned_)
+      if (zombie) {
+        engine::Vec3 d = zombie->transform().position() - at;
+        float flat = glm::length(engine::Vec2(d.x, d.z));
+        if (nearest < 0 || flat < nearest) nearest = flat;
+      }
+    return nearest;
   }
 
   // Lays a pistol with an empty magazine and two magazines of its ammunition at the hand.
@@ -615,6 +682,7 @@ class Tour {
     report["before"] = Json(before_);
     report["after"] = Json(after_);
     report["frames"] = frames_;
+    if (zombies_) report["zombies"] = {{"nearestAtStart", nearestAtStart_}, {"nearestAtShot", nearestAtShot_}};
     if (armed_) {
       report["target"] = {{"hpBefore", hpBefore_}, {"hpAfter", hpAfter_}};
       report["loaded"] = loaded_;
@@ -635,6 +703,9 @@ class Tour {
 
   std::filesystem::path folder_;
   bool armed_ = false, meet_ = false;
+  bool zombies_ = false;
+  std::vector<engine::Ref<engine::GameObject>> summoned_;
+  float nearestAtStart_ = -1, nearestAtShot_ = -1;
   State state_;
   float stateTime_ = 0;
   long frames_ = 0;
@@ -690,7 +761,7 @@ int RunWindowed(engine::World& world, const Options& options) {
   if (!options.tour.empty()) {
     std::error_code ignored;  // a folder that cannot be made fails at the first screenshot
     std::filesystem::create_directories(options.tour, ignored);
-    tour.emplace(options.tour, options.armed, options.meet);
+    tour.emplace(options.tour, options.armed, options.meet, options.zombies);
   }
 
   using Clock = std::chrono::steady_clock;

@@ -41,7 +41,9 @@ bool NavMeshSurface::isReady() const {
   return system && build_ != 0 && system->readyBuild() == build_;
 }
 
-void NavMeshSurface::OnStart() { Build(); }
+void NavMeshSurface::OnStart() {
+  if (buildOnStart) Build();
+}
 
 void NavMeshSurface::OnSceneLoaded(Scene&) {
   if (build_ != 0) Build();  // kept from an earlier level; a new surface builds in OnStart
@@ -66,6 +68,7 @@ void NavMeshSurface::Describe(ClassBuilder<NavMeshSurface>& c) {
   c.Field("detailSampleDistance", &NavMeshSurface::detailSampleDistance);
   c.Field("detailSampleMaxError", &NavMeshSurface::detailSampleMaxError);
   c.Field("buildThreads", &NavMeshSurface::buildThreads);
+  c.Field("buildOnStart", &NavMeshSurface::buildOnStart);
 }
 
 VANTOR_COMPONENT(NavMeshSurface, engine::Component);

@@ -30,6 +30,9 @@ class NavMeshSurface : public Component {
   float detailSampleDistance = 6.f;
   float detailSampleMaxError = 1.f;
   int buildThreads = 0;
+  // Builds when the level starts. Off, the level's own code calls Build (a server that alone
+  // walks agents builds, its clients do not).
+  bool buildOnStart = true;
 
   NavBuildSettings settings() const;
   // Gathers the level's geometry now and builds from it in the background.

@@ -4,6 +4,10 @@
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -34,6 +38,9 @@ uint64_t NavSystem::StartBuild(NavGeometry geometry, NavBuildSettings settings, 
   job->label = std::move(label);
   Job* raw = job.get();  // outlives the thread: the destructor joins before the job goes
   job->thread = std::thread([raw, geometry = std::move(geometry), settings] {
+    // The game's frames come first: on a machine of one or two cores the builder (and the
+    // helpers it starts, which inherit this) takes the time the main thread leaves.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
     raw->result = BuildNavMesh(geometry, settings, &raw->cancel);
     raw->done = true;
   });

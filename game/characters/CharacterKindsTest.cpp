@@ -14,6 +14,7 @@
 #include "engine/net/NetworkIdentity.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/render/MeshRenderer.h"
+#include "game/ai/AICharacterController.h"
 #include "game/characters/AnimalCharacter.h"
 #include "game/characters/HumanCharacter.h"
 #include "game/characters/PlayerCharacter.h"
@@ -41,6 +42,8 @@ uint32_t SpawnKind(CombatNet& net, const std::string& templ, Vec3 at, const std:
     GameObject* o = engine::Instantiate(engine::LoadPrefab(templ), at, engine::math::Identity());
     if (!o) return 0;
     o->GetComponent<CharacterSystem>()->ID = id;
+    // The body alone: these tests drive it themselves, where a zombie's or a wolf's brain would hunt.
+    if (auto* brain = o->GetComponent<game::AICharacterController>()) brain->SetEnabled(false);
     if (!net.system(0).Spawn(*o, owner)) return 0;
     netId = o->GetComponent<engine::net::NetworkIdentity>()->netId();
   }

@@ -41,7 +41,7 @@ void WriteWeaponAssets(const std::filesystem::path& root) {
       {"type": "CharacterInventory", "FPSItemView": "View/Hand"},
       {"type": "TestFighter", "DeadReplacement": "templates/test/FighterBody", "DeadReplaceLifeTime": 1,
        "DestroyOnDead": false},
-      {"type": "FPSRayActive"},
+      {"type": "FPSRayActive", "IgnoreTag": ["Player", "Zumbi"]},
       {"type": "FPSController", "FPSViewPart": "View", "FPSCamera": "View/Camera"}],
      "children": [
       {"name": "View", "position": [0, 1.6, 0], "children": [

@@ -1,0 +1,235 @@
+#include "game/ai/AICharacterController.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/content/ComponentRegistry.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "engine/core/World.h"
+#include "engine/net/NetworkIdentity.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsSystem.h"
+#include "game/ai/AIAuthority.h"
+#include "game/ai/TaggedObjects.h"
+#include "game/characters/CharacterSystem.h"
+#include "game/control/CharacterMotor.h"
+
+namespace game {
+
+using engine::GameObject;
+using engine::Quat;
+using engine::Vec3;
+
+namespace {
+
+double Now() { return engine::Time::timeAsDouble(); }
+
+// The rotation that faces `direction` about the vertical axis only.
+Quat YawTowards(Vec3 direction) {
+  const float yaw = std::atan2(direction.x, direction.z) * 180.f / float(M_PI);
+  return engine::math::AngleAxis(yaw, engine::math::kUp);
+}
+
+// The normalised linear blend of two rotations, along the shorter way.
+Quat Nlerp(Quat from, Quat to, float t) {
+  if (glm::dot(from, to) < 0) to = -to;
+  Quat q = from * (1 - t) + to * t;
+  return glm::normalize(q);
+}
+
+}  // namespace
+
+bool AICharacterController::DecidesHere() const {
+  engine::net::NetworkIdentity* id = identity();
+  if (id && id->spawned()) return id->isServer();
+  // Not on the network: a lone device decides; a client's copy waiting for its spawn does not.
+  return AIDecidesOn(world());
+}
+
+CharacterMotor* AICharacterController::motor() const {
+  CharacterSystem* c = character.get();
+  return c ? c->Motor.get() : nullptr;
+}
+
+GameObject* AICharacterController::LiveTarget() const {
+  GameObject* target = ObjectTarget.get();
+  if (!target || target->destroying() || !target->activeInHierarchy()) return nullptr;
+  return target;
+}
+
+Vec3 AICharacterController::PatrolPoint() {
+  return positionTemp + Vec3(engine::Random::Range(-PatrolRange, PatrolRange), 0,
+                             engine::Random::Range(-PatrolRange, PatrolRange));
+}
+
+void AICharacterController::OnStart() {
+  character = gameObject().GetComponent<CharacterSystem>();
+  positionTemp = transform().position();
+  aiState = 0;
+  attackTemp_ = jumpTemp_ = soundTime_ = Now();
+  soundTimeDuration_ = engine::Random::Range(0.f, IdleSoundDelay);
+  // An AI character belongs to no player.
+  if (CharacterSystem* c = character.get(); c && DecidesHere()) c->ID = "";
+}
+
+void AICharacterController::OnUpdate() {
+  CharacterSystem* c = character.get();
+  if (!c) return;
+  // Each peer grumbles on its own clock.
+  if (Now() > soundTime_ + soundTimeDuration_) {
+    c->PlayIdleSound();
+    soundTimeDuration_ = engine::Random::Range(0.f, IdleSoundDelay);
+    soundTime_ = Now();
+  }
+  if (c->IsAlive && DecidesHere()) ServerFrame();
+}
+
+void AICharacterController::ServerFrame() {
+  CharacterSystem& c = *character.get();
+  if (CharacterMotor* m = motor()) m->IsServerControl = true;
+  DistanceAttack = c.PrimaryWeaponDistance;
+
+  // Measured before the chase refreshes PositionTarget: the first frame after a target is taken
+  // still decides on the distance to the patrol point.
+  const Vec3 position = transform().position();
+  const float dist = glm::length(PositionTarget - position);
+  targetDirectiom_ = PositionTarget - position;
+
+  // The game clock, not the frame time: after 1/TurnSpeed seconds of play it faces at once.
+  const float t = std::clamp(TurnSpeed * float(Now()), 0.f, 1.f);
+  Quat look = transform().rotation();
+  const bool facing = targetDirectiom_.x != 0 || targetDirectiom_.z != 0;
+  if (facing) {
+    look = YawTowards(targetDirectiom_);
+    Face(look, t);
+  }
+
+  FrontObstacleChecker();
+
+  if (!LiveTarget()) ObjectTarget = engine::Ref<GameObject>();
+  if (ObjectTarget)
+    ChaseStep(dist, look, t, facing);
+  else
+    SearchStep();
+
+  MoveStep();
+}
+
+void AICharacterController::Face(Quat look, float t) { transform().SetRotation(Nlerp(transform().rotation(), look, t)); }
+
+void AICharacterController::ChaseStep(float dist, Quat look, float t, bool facing) {
+  PositionTarget = ObjectTarget->transform().position();
+  if (aiTime <= 0) {
+    aiState = engine::Random::Range(0, 4);
+    aiTime = engine::Random::Range(10, 100);
+  } else {
+    aiTime -= 1;
+  }
+  if (dist <= DistanceAttack) {
+    // Still walks into the target: the move step follows.
+    if (aiState == 0 || BrutalMode) Attack(targetDirectiom_);
+  } else if (dist <= DistanceMoveTo) {
+    if (facing) Face(look, t);
+  } else {
+    ObjectTarget = engine::Ref<GameObject>();
+    if (aiState == 0) {
+      aiState = 1;
+      aiTime = engine::Random::Range(10, 500);
+      PositionTarget = PatrolPoint();
+    }
+  }
+}
+
+void AICharacterController::SearchStep() {
+  const Vec3 position = transform().position();
+  float nearest = std::numeric_limits<float>::max();
+  TaggedObjects& tagged = TaggedObjects::Of(world());
+  for (const std::string& tag : TargetTag) {
+    for (GameObject* candidate : tagged.WithTag(tag)) {
+      if (candidate->destroying() || !candidate->activeInHierarchy()) continue;
+      DamageManager* body = candidate->GetComponent<DamageManager>();
+      if (!body || !body->IsAlive) continue;
+      const float d = glm::length(candidate->transform().position() - position);
+      // Equal distances go to the later candidate.
+      if (d <= nearest && (d <= DistanceMoveTo || d <= DistanceAttack || RushMode) &&
+          candidate != ObjectTarget.get()) {
+        ObjectTarget = engine::Ref<GameObject>(candidate);
+        nearest = d;
+      }
+    }
+  }
+  if (aiState == 0) {
+    aiState = 1;
+    aiTime = engine::Random::Range(10, 200);
+    PositionTarget = PatrolPoint();
+  }
+  if (aiTime > 0) {
+    aiTime -= 1;
+  } else {
+    aiState = engine::Random::Range(0, 4);
+    aiTime = engine::Random::Range(10, 200);
+  }
+}
+
+void AICharacterController::MoveStep() { character->MoveToPosition(PositionTarget); }
+
+void AICharacterController::FrontObstacleChecker() {
+  CharacterMotor* m = motor();
+  if (!m) return;
+  GameObject& self = gameObject().root();
+  auto other = [&](const engine::RaycastHit& hit) { return hit.collider && &hit.collider->gameObject().root() != &self; };
+  // Its own hit boxes and capsule are no obstacle: the nearest hit answers unless it is its own.
+  const Vec3 from = transform().position(), ahead = transform().forward();
+  engine::RaycastHit nearest;
+  bool blocked = engine::Raycast(from, ahead, kObstacleDistance, nearest) && other(nearest);
+  if (!blocked && nearest.collider)
+    for (const engine::RaycastHit& hit : engine::RaycastAll(from, ahead, kObstacleDistance))
+      if (other(hit)) {
+        blocked = true;
+        break;
+      }
+  if (!blocked) return;
+  if (Now() >= jumpTemp_ + jumpTime_) {
+    m->inputJump = true;
+    jumpTime_ = engine::Random::Range(0, JumpRate) * 0.1;
+    jumpTemp_ = Now();
+  } else {
+    m->inputJump = false;
+  }
+}
+
+void AICharacterController::Attack(Vec3 direction) {
+  CharacterSystem* c = character.get();
+  // An animation event reaches every peer's copy; only the server's may strike (a client's command
+  // for a zombie it does not own would be refused and counted against it).
+  if (!c || !DecidesHere() || !(Now() > attackTemp_ + AttackDelay)) return;
+  const std::vector<Vec3> directions{engine::math::Normalized(direction)};
+  c->Cmd<&CharacterSystem::CmddoDamage>(transform().position() + c->DamageOffset, directions, c->Damage,
+                                        c->DamageLength, c->Penetrate, std::string(), c->Team.get());
+  c->Cmd<&CharacterSystem::CmdAttackAnimation>(c->AttackType);
+  attackTemp_ = Now();
+}
+
+void AICharacterController::AIDoAttack() { Attack(targetDirectiom_); }
+
+void AICharacterController::Describe(engine::ClassBuilder<AICharacterController>& c) {
+  c.Field("TargetTag", &AICharacterController::TargetTag);
+  c.Field("ObjectTarget", &AICharacterController::ObjectTarget);
+  c.Field("PositionTarget", &AICharacterController::PositionTarget);
+  c.Field("DistanceAttack", &AICharacterController::DistanceAttack);
+  c.Field("DistanceMoveTo", &AICharacterController::DistanceMoveTo);
+  c.Field("TurnSpeed", &AICharacterController::TurnSpeed);
+  c.Field("BrutalMode", &AICharacterController::BrutalMode);
+  c.Field("RushMode", &AICharacterController::RushMode);
+  c.Field("PatrolRange", &AICharacterController::PatrolRange);
+  c.Field("AttackDelay", &AICharacterController::AttackDelay);
+  c.Field("IdleSoundDelay", &AICharacterController::IdleSoundDelay);
+  c.Field("JumpRate", &AICharacterController::JumpRate);
+  c.Message("AIDoAttack", &AICharacterController::AIDoAttack);
+}
+
+VANTOR_COMPONENT(AICharacterController, engine::net::NetworkBehaviour);
+
+}  // namespace game

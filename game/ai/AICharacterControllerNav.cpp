@@ -1,0 +1,54 @@
+#include "game/ai/AICharacterControllerNav.h"
+
+#include "engine/content/ComponentRegistry.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "engine/nav/NavMeshAgent.h"
+#include "engine/nav/NavSystem.h"
+#include "game/ai/NavAgent.h"
+#include "game/characters/CharacterSystem.h"
+
+namespace game {
+
+void AICharacterControllerNav::MakeAgent() {
+  agentMade_ = true;
+  if (!NavObject) return;
+  engine::GameObject* o = engine::Instantiate(NavObject, transform().position(), transform().rotation());
+  if (!o) return;
+  agent_ = o->GetComponent<NavAgent>();
+  if (NavAgent* agent = agent_.get()) agent->Owner = engine::Ref<engine::GameObject>(&gameObject());
+}
+
+void AICharacterControllerNav::MoveStep() {
+  if (!agentMade_) MakeAgent();
+  CharacterSystem& c = *character.get();
+  NavAgent* agent = agent_.get();
+  engine::NavMeshAgent* walker = agent ? agent->navMeshAgent.get() : nullptr;
+  if (!walker) {
+    AICharacterController::MoveStep();
+    return;
+  }
+  // Spawned before the level's navmesh is built: wait for it rather than walk into walls.
+  if (!engine::NavSystem::Of(world()).ready()) {
+    c.MoveToPosition(transform().position());
+    return;
+  }
+  engine::Vec3 destination = PositionTarget;
+  agent->SetTarget(PositionTarget);
+  walker->speed = c.MoveSpeedMax;
+  const bool wholePath = walker->pathStatus() != engine::NavMeshPathStatus::PathPartial && walker->hasPath();
+  if (wholePath || !ObjectTarget) destination = agent->transform().position();
+  c.MoveToPosition(destination);
+}
+
+void AICharacterControllerNav::OnDestroy() {
+  if (NavAgent* agent = agent_.get()) engine::Destroy(&agent->gameObject());
+}
+
+void AICharacterControllerNav::Describe(engine::ClassBuilder<AICharacterControllerNav>& c) {
+  c.Field("NavObject", &AICharacterControllerNav::NavObject);
+}
+
+VANTOR_COMPONENT(AICharacterControllerNav, AICharacterController);
+
+}  // namespace game

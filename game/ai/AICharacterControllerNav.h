@@ -1,0 +1,35 @@
+#pragma once
+// AICharacterControllerNav: the brain of AICharacterController that goes round walls. It makes
+// its own NavAgent from NavObject (an invisible walker on the navmesh) and walks at it while the
+// agent has a whole path; with only a partial path to a target, or with no agent, it walks
+// straight at the target as the plain brain does.
+//
+// The agent is made where the brain decides (the server), the first frame it decides: a client's
+// copy has no use for one. Until the level's navmesh is ready the character waits where it stands.
+#include "engine/content/Assets.h"
+#include "game/ai/AICharacterController.h"
+
+namespace game {
+
+class NavAgent;
+
+class AICharacterControllerNav : public AICharacterController {
+ public:
+  engine::Prefab NavObject;  // the NavAgent template; without one it walks as the plain brain
+
+  // Its agent, or nullptr.
+  NavAgent* navAgent() const { return agent_.get(); }
+
+  void OnDestroy() override;
+  static void Describe(engine::ClassBuilder<AICharacterControllerNav>& c);
+
+ protected:
+  void MoveStep() override;
+
+ private:
+  void MakeAgent();
+  engine::Ref<NavAgent> agent_;
+  bool agentMade_ = false;
+};
+
+}  // namespace game
