@@ -311,7 +311,9 @@ MANAGERS = """{"name": "Managers", "components": [
       {"type": "CharacterManager", "CharacterPresets": [
         {"CharacterPrefab": "templates/PlayerA", "Name": "Scout", "Description": "Quick on her feet."},
         {"CharacterPrefab": "templates/PlayerB", "Name": "Mechanic", "Description": "Tough and steady."}]},
-      {"type": "PlayerSave"}]},
+      {"type": "PlayerSave"},
+      // The level's lists of tagged objects, for whoever asks; the brains search for themselves.
+      {"type": "AIManager"}]},
     // The item catalog: its order is part of every stored inventory (templates/items/README.md).
     {"name": "ItemManager", "template": "templates/items/ItemManager"},
     // The recipes, authored beside the catalog.

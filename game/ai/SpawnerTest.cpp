@@ -442,14 +442,26 @@ TEST(ZombielandSpawners, AHostKeepsEnemiesAndItemsToppedUpAndNoMore) {
       watcher->transform().SetPosition(s->transform().position());
     }
   });
+  // The living hunters the spawners made, and the others: the level's own, set by its start points.
+  struct Living {
+    int spawned = 0, placed = 0;
+  };
   auto living = [&] {
     return game.On(0, [&] {
-      int n = 0;
-      for (auto* life : engine::FindObjectsOfType<game::DamageManager>())
-        if ((life->gameObject().name() == "HumanZombie" || life->gameObject().name() == "Wolf") && life->HP.get() > 0) ++n;
+      std::set<const GameObject*> made;
+      for (game::EnemySpawner* s : enemies)
+        for (const auto& o : s->spawnList().objects())
+          if (o) made.insert(o.get());
+      Living n;
+      for (auto* life : engine::FindObjectsOfType<game::DamageManager>()) {
+        const std::string& name = life->gameObject().name();
+        if (name.rfind("HumanZombie", 0) != 0 && name != "Wolf") continue;
+        if (life->HP.get() > 0) ++(made.count(&life->gameObject()) ? n.spawned : n.placed);
+      }
       return n;
     });
   };
+  int placed = -1;  // the level's own hunters are there once its first second has run
   const int kSeconds = 400;
   for (int second = 1; second <= kSeconds; ++second) {
     game.devices().Step(30);
@@ -470,7 +482,10 @@ TEST(ZombielandSpawners, AHostKeepsEnemiesAndItemsToppedUpAndNoMore) {
         if (i->itemList().size() > 0) game.net(0).Destroy(*i->itemList().objects()[0].get());
       }
     });
-    ASSERT_LE(living(), enemyLimit);
+    const Living now = living();
+    if (placed < 0) placed = now.placed;
+    ASSERT_LE(now.spawned, enemyLimit);
+    ASSERT_EQ(now.placed, placed) << "nothing but the spawners makes or loses hunters here";
   }
   // Two of the longest intervals (90 s) after the last loss, one pickup each: every area is full again.
   game.devices().Step(30 * 200);
@@ -478,7 +493,7 @@ TEST(ZombielandSpawners, AHostKeepsEnemiesAndItemsToppedUpAndNoMore) {
     for (game::EnemySpawner* s : enemies) EXPECT_EQ(s->ObjectExistCheck(), s->MaxObject) << s->gameObject().name();
     for (game::ItemSpawner* s : items) EXPECT_EQ(s->ObjectExistCheck(), s->ItemMax) << s->gameObject().name();
   });
-  EXPECT_EQ(living(), enemyLimit);
+  EXPECT_EQ(living().spawned, enemyLimit);
   std::vector<std::string> errors;
   for (const auto& line : game[0].log().Lines())
     if (line.kind == engine::Log::Kind::Error) errors.push_back(line.text);
