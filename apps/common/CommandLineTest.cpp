@@ -175,7 +175,7 @@ const std::vector<Program>& Programs() {
   static const std::vector<Program> programs = {
       {kGame,
        {"--headless", "--frames", "--data", "--assets", "--width", "--height", "--fullscreen", "--stats", "--tour",
-        "--armed", "--meet", "--name", "--host", "--join"}},
+        "--armed", "--meet", "--survive", "--name", "--host", "--join"}},
       {support::kServerProgram,
        {"--level", "--port", "--max-players", "--name", "--matchmaker", "--data", "--assets", "--tick-rate",
         "--send-rate", "--stats-interval", "--stats-every", "--metrics-port", "--metrics-address"}},
@@ -255,6 +255,8 @@ TEST(ProgramCommandLines, BadFlagsAndValuesAreNamedOnStderrAndExitTwo) {
       {kGame, {"--host", "7777", "--join", "a:1"}, "--host and --join cannot be used together"},
       {kGame, {"--headless", "--tour", "shots"}, "--tour needs the window: it cannot be used with --headless"},
       {kGame, {"--armed"}, "--armed is a way to play the --tour: give --tour DIR"},
+      {kGame, {"--survive"}, "--survive is a way to play the --tour: give --tour DIR"},
+      {kGame, {"--tour", "shots", "--survive", "--armed"}, "--survive cannot be used with --armed or --meet"},
       {kGame, {"--data"}, "--data: needs a value (DIR)"},
       {kGame, {"--assets", ""}, "--assets: the value is empty"},
       {kGame, {"--bogus"}, "unknown argument --bogus"},

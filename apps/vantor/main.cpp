@@ -1,7 +1,7 @@
 // vantor: the game. Boots the "boot" scene, which loads the main menu, and plays in a window.
 //
 //   vantor [--headless] [--frames N] [--data DIR] [--assets DIR]
-//          [--width W] [--height H] [--fullscreen] [--stats] [--tour DIR [--armed | --meet]]
+//          [--width W] [--height H] [--fullscreen] [--stats] [--tour DIR [--armed | --meet | --survive]]
 //          [--host PORT | --join HOST:PORT] [--name NAME]
 //
 // --headless runs on the null backends on a virtual 60 Hz clock (paced to the wall clock when
@@ -26,6 +26,11 @@
 // photographs it (scoreboard.png), shuts it and photographs the kill feed's line (killfeed.png).
 // DIR/tour.json then says where on screen the figure, its name, the scoreboard's rows and the
 // kill line were, and what they read.
+// With --survive it lives a while in the level instead (apps/vantor/SurviveTour.h): it
+// photographs the HUD's bars (hud.png), picks up wood and metal laid at the hand and opens the
+// bag with E (inventory.png), drags the wood onto the shortcut bar (shortcut.png) and crafts
+// pistol ammunition from the metal on the craft page (craft.png); DIR/tour.json then says where
+// the bars, the slots, the bar button and the craft's progress were, and what they showed.
 //
 // --host PORT hosts zombieland for others on this network (as the menu's LAN game does), and
 // --join HOST:PORT joins such a game, without going through the menu. --name NAME is the
@@ -49,6 +54,8 @@
 #include "apps/common/CommandLine.h"
 #include "apps/common/DataFolder.h"
 #include "apps/common/LookToward.h"
+#include "apps/vantor/SurviveTour.h"
+#include "apps/vantor/TourScreen.h"
 #include "engine/audio/OpenAlAudio.h"
 #include "engine/content/Assets.h"
 #include "engine/core/World.h"
@@ -99,6 +106,7 @@ struct Options {
   bool fullscreen = false, stats = false;
   bool armed = false;  // --armed: the tour shoots at a target instead of walking
   bool meet = false;   // --meet: the tour meets another player in the hosted game
+  bool survive = false;  // --survive: the tour picks up, fills the shortcut bar and crafts
   std::string name;    // --name
 };
 
@@ -125,6 +133,8 @@ std::optional<int> Parse(int argc, char** argv, Options& options) {
   cli.Switch("--meet", options.meet,
              "with --tour and --host: photograph the first player who comes, kill it, photograph the scoreboard "
              "and the kill feed");
+  cli.Switch("--survive", options.survive,
+             "with --tour: photograph the HUD's bars, pick up, open the bag, drag to the shortcut bar and craft");
   cli.Text("--name", "NAME", options.name, "the player's name, kept in the device's settings")
       .Default("the name the device's settings keep");
   cli.Port("--host", options.hostPort, 1, "host zombieland for others on the network on this UDP port")
@@ -140,6 +150,10 @@ std::optional<int> Parse(int argc, char** argv, Options& options) {
   if (options.meet && (!cli.Given("--tour") || !cli.Given("--host")))
     return cli.Refuse("--meet is a way to play the --tour in a hosted game: give --tour DIR and --host PORT");
   if (options.meet && options.armed) return cli.Refuse("--meet and --armed cannot be used together");
+  if (options.survive && !cli.Given("--tour"))
+    return cli.Refuse("--survive is a way to play the --tour: give --tour DIR");
+  if (options.survive && (options.armed || options.meet))
+    return cli.Refuse("--survive cannot be used with --armed or --meet");
   return std::nullopt;
 }
 
@@ -209,24 +223,20 @@ game::FPSWeaponEquipment* LocalWeapon(engine::World& world) {
   return character ? dynamic_cast<game::FPSWeaponEquipment*>(character->HeldItem()) : nullptr;
 }
 
-// A rectangle on the screen as tour.json writes it: [x, y, width, height] in pixels from the
-// top-left corner.
-nlohmann::json RectJson(const engine::Rect& r) { return {r.x, r.y, r.width, r.height}; }
-
-engine::Rect ScreenRect(const engine::GameObject& o) {
-  const auto* rect = o.GetComponent<engine::ui::RectTransform>();
-  return rect ? rect->screenRect() : engine::Rect{};
-}
+using apps::RectJson;
+using apps::ScreenRect;
 
 // The scripted first minute behind --tour: a small state machine advanced once per frame.
 // Walking: Menu, Pressing, Loading, Settling, Measuring, Walking, Stopping. Armed (--armed): the
 // same up to Settling, then BareHands, PickingUp, Loading the gun, Aiming, Firing. Meeting
 // (--meet, in a game hosted from the command line): Loading, Settling, Waiting, Killing, Board,
-// Feed.
+// Feed. Surviving (--survive): the same up to Settling, then Surviving, a SurviveTour's steps.
 class Tour {
  public:
-  Tour(std::filesystem::path folder, bool armed, bool meet)
-      : folder_(std::move(folder)), armed_(armed), meet_(meet), state_(meet ? State::Loading : State::Menu) {}
+  Tour(std::filesystem::path folder, bool armed, bool meet, bool survive)
+      : folder_(std::move(folder)), armed_(armed), meet_(meet), state_(meet ? State::Loading : State::Menu) {
+    if (survive) survive_.emplace();
+  }
 
   // Called after the world stepped and the frame was drawn, before it is shown. Answers false
   // when the tour is over (see failed()).
@@ -265,7 +275,7 @@ class Tour {
           if (!Shoot(window, "level.png")) return false;
           before_ = Position(world);
           if (armed_) return Arm(world);
-          Next(meet_ ? State::Waiting : State::Measuring);
+          Next(meet_ ? State::Waiting : survive_ ? State::Surviving : State::Measuring);
         }
         break;
       case State::BareHands:
@@ -330,6 +340,13 @@ class Tour {
         }
         break;
       }
+      case State::Surviving:
+        switch (survive_->AfterFrame(world, frameTime, [&](const char* name) { return Shoot(window, name); })) {
+          case apps::SurviveTour::Outcome::Going: return true;
+          case apps::SurviveTour::Outcome::Done: return Finish(world, window);
+          case apps::SurviveTour::Outcome::Failed: return Fail(survive_->why());
+        }
+        break;
       case State::Waiting:
         return Meet(world, window);
       case State::Killing:
@@ -372,7 +389,7 @@ class Tour {
  private:
   enum class State { Menu, Pressing, Loading, Settling, Measuring, Walking, Stopping,
                      BareHands, PickingUp, LoadingGun, Aiming, Firing,
-                     Waiting, Killing, Board, Feed };
+                     Waiting, Killing, Board, Feed, Surviving };
 
   void Next(State state) {
     state_ = state;
@@ -626,6 +643,7 @@ class Tour {
       report["scoreboard"] = scoreboardReport_;
       report["killfeed"] = killFeedReport_;
     }
+    if (survive_) report.update(survive_->report());
     std::ofstream out(folder_ / "tour.json");
     out << report.dump(2) << "\n";
     if (!out) return Fail("cannot write " + (folder_ / "tour.json").string());
@@ -635,6 +653,7 @@ class Tour {
 
   std::filesystem::path folder_;
   bool armed_ = false, meet_ = false;
+  std::optional<apps::SurviveTour> survive_;
   State state_;
   float stateTime_ = 0;
   long frames_ = 0;
@@ -690,7 +709,7 @@ int RunWindowed(engine::World& world, const Options& options) {
   if (!options.tour.empty()) {
     std::error_code ignored;  // a folder that cannot be made fails at the first screenshot
     std::filesystem::create_directories(options.tour, ignored);
-    tour.emplace(options.tour, options.armed, options.meet);
+    tour.emplace(options.tour, options.armed, options.meet, options.survive);
   }
 
   using Clock = std::chrono::steady_clock;
