@@ -341,7 +341,9 @@ class Tour {
         break;
       }
       case State::Surviving:
-        switch (survive_->AfterFrame(world, frameTime, [&](const char* name) { return Shoot(window, name); })) {
+        // A picture that cannot be written fails the survive tour, which says so once.
+        switch (survive_->AfterFrame(world, frameTime,
+                                     [&](const char* name) { return window.ReadPixels().WritePng(folder_ / name); })) {
           case apps::SurviveTour::Outcome::Going: return true;
           case apps::SurviveTour::Outcome::Done: return Finish(world, window);
           case apps::SurviveTour::Outcome::Failed: return Fail(survive_->why());
