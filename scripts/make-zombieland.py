@@ -408,7 +408,7 @@ def scoreboard():
 # --- inventory screens (begin) ---------------------------------------------------------------
 # The HUD's "Inventory" and "Craft" pages and the shortcut bar, on the 1280 x 720 canvas: the
 # player's slot grid with the item tooltips, the craft list, and nine bar buttons (keys 1-9)
-# along the bottom, left of the middle and clear of the held item in the lower right, shown
+# along the bottom, between the HUD's bars and the held item in the lower right, shown
 # while playing; all under the HUD's Root, which it hides while the local character is dead.
 def rect(x, y, w, h, ax=0.0, ay=0.0):
     return ('{"type": "RectTransform", "anchorMin": [%s, %s], "anchorMax": [%s, %s], "pivot": [%s, %s], '
@@ -451,13 +451,19 @@ def inventory_page():
 
 
 def craft_page():
+    # The title stands above the list, outside its mask; the list scrolls, as the recipes run
+    # longer than the 520 units shown.
     return ('{"name": "Craft", "active": false, "components": [{"type": "PanelInstance"}, '
             '{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}], '
-            '"children": [{"name": "Recipes", "components": [%s, {"type": "Image", "color": "#101216c0"}, '
-            '{"type": "RectMask2D"}, {"type": "GUICraftListLoader", "Canvas": "Canvas/HUD/Root/Craft/Recipes/List", '
+            '"children": [%s, {"name": "Recipes", "components": [%s, {"type": "Image", "color": "#101216c0"}, '
+            '{"type": "RectMask2D"}, {"type": "ScrollRect", "content": "Canvas/HUD/Root/Craft/Recipes/List", '
+            '"scrollSensitivity": 48}, '
+            '{"type": "GUICraftListLoader", "Canvas": "Canvas/HUD/Root/Craft/Recipes/List", '
             '"GUICraftPrefab": "templates/ui/CraftRow", "GUICraftingPrefab": "templates/ui/CraftingRow", '
-            '"GUICraftNeed": "templates/ui/CraftNeed"}], "children": [%s, {"name": "List", "components": [%s]}]}]}'
-            % (rect(0, 0, 440, 520, 0.5, 0.5), label("Title", "Craft", 5, -34, 300, 30, 24),
+            '"GUICraftNeed": "templates/ui/CraftNeed"}], "children": [{"name": "List", "components": [%s]}]}]}'
+            % ('{"name": "Title", "components": [%s, {"type": "Text", "text": "Craft", "fontSize": 24, "alignment": 3, '
+               '"color": "#ffffff", "wordWrap": false, "raycastTarget": false}]}' % rect(-65, -279, 300, 30, 0.5, 0.5),
+               rect(0, 0, 440, 520, 0.5, 0.5),
                '{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 0], "pivot": [0, 0], '
                '"anchoredPosition": [0, 0], "sizeDelta": [0, 0]}'))
 
@@ -471,11 +477,13 @@ def shortcut_bar():
             '{"type": "DropShortcut", "ShortcutIndex": %d, "Key": "Alpha%d"}, {"type": "DragShortcut"}, '
             '{"type": "Button", "onClick": [{"target": "Canvas/HUD/Root/ShortcutBar/Shortcut%d", "method": "UseItem"}]}], '
             '"children": [{"name": "Icon", "components": [%s, {"type": "Image", "raycastTarget": false}]}, %s]}'
-            % (i, rect(i * 58, 0, 54, 54), i, i, i + 1, i,
+            % (i, rect(i * 52, 0, 48, 48), i, i, i + 1, i,
                '{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [-10, -10]}',
                label("Key", str(i + 1), 4, 2, 20, 18, 14, 0, "#bbbbbb")))
+    # From x 276 to 740 on the 1280-unit canvas: right of the HUD's bars (which end at 260) and
+    # left of the held item.
     return ('{"name": "ShortcutBar", "components": [%s], "children": [%s]}'
-            % (rect(-149, -8, 518, 54, 0.5, 1.0), ", ".join(buttons)))
+            % (rect(-132, -8, 464, 48, 0.5, 1.0), ", ".join(buttons)))
 
 
 # --- inventory screens (end) -----------------------------------------------------------------
@@ -507,7 +515,7 @@ def hud_bar(name, caption, row, color):
                                             {"type": "Image", "color": color}]},
             {"name": "Caption", "components": [hud_rect([0, 0], [1, 1], [0, 0], [8, 0], [-16, 0]),
                                                hud_text(caption, 16, 3)]},
-            {"name": "Value", "components": [hud_rect([0, 0], [1, 1], [0, 0], [-8, 0], [-16, 0]),
+            {"name": "Value", "components": [hud_rect([0, 0], [1, 1], [0, 0], [8, 0], [-16, 0]),
                                              hud_text("", 16, 5)]}]}
 
 

@@ -175,7 +175,7 @@ const std::vector<Program>& Programs() {
   static const std::vector<Program> programs = {
       {kGame,
        {"--headless", "--frames", "--data", "--assets", "--width", "--height", "--fullscreen", "--stats", "--tour",
-        "--armed", "--meet", "--name", "--zombies", "--host", "--join"}},
+        "--armed", "--meet", "--name", "--zombies", "--survive", "--host", "--join"}},
       {support::kServerProgram,
        {"--level", "--port", "--max-players", "--name", "--matchmaker", "--data", "--assets", "--tick-rate",
         "--send-rate", "--stats-interval", "--stats-every", "--metrics-port", "--metrics-address"}},
@@ -257,6 +257,8 @@ TEST(ProgramCommandLines, BadFlagsAndValuesAreNamedOnStderrAndExitTwo) {
       {kGame, {"--armed"}, "--armed is a way to play the --tour: give --tour DIR"},
       {kGame, {"--zombies"}, "--zombies is a way to play the --tour: give --tour DIR"},
       {kGame, {"--tour", "shots", "--armed", "--zombies"}, "--armed and --zombies cannot be used together"},
+      {kGame, {"--survive"}, "--survive is a way to play the --tour: give --tour DIR"},
+      {kGame, {"--tour", "shots", "--survive", "--armed"}, "--survive cannot be used with --armed, --meet or --zombies"},
       {kGame, {"--data"}, "--data: needs a value (DIR)"},
       {kGame, {"--assets", ""}, "--assets: the value is empty"},
       {kGame, {"--bogus"}, "unknown argument --bogus"},

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <set>
 #include <thread>
@@ -262,7 +263,8 @@ bool Jacket(engine::Color c) { return c.b > 0.25f && c.b > c.r + 0.2f && c.b > c
 // The kill type's orange on a kill line.
 bool Orange(engine::Color c) { return c.r > 0.8f && c.g > 0.4f && c.g < 0.75f && c.b < 0.35f; }
 
-// Two devices: vantor hosts in a window and a bot joins it and walks up to the host's player.
+// Two devices: vantor hosts in a window and a bot joins it and walks up to the host's player
+// (blind to the level's zombies, so it comes for the player).
 // vantor's own --tour --meet turns the view onto it and photographs it walking up with its name
 // over it, kills it (a hit credited to the host's player, as the host's shot would land),
 // opens the scoreboard page as the HUD's scoreboard key does, photographs it, shuts it and
@@ -278,7 +280,7 @@ TEST(VantorWindow, AVisitorWalksUpUnderItsNameAndItsDeathShowsOnTheScoreboardAnd
   ASSERT_TRUE(host.started());
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   support::ChildProcess bot({support::kBotProgram, "--connect", "127.0.0.1:" + port, "--name", "Rook", "--fight",
-                             "--seconds", "50", "--data", (data.path() / "bot").string()});
+                             "--sight", "0", "--seconds", "50", "--data", (data.path() / "bot").string()});
   ASSERT_TRUE(bot.started());
   ASSERT_EQ(host.Wait(std::chrono::seconds(50)), 0) << host.Stderr() << "\n--- bot:\n" << bot.Stderr();
   bot.Stop();
@@ -348,6 +350,156 @@ TEST(VantorWindow, AVisitorWalksUpUnderItsNameAndItsDeathShowsOnTheScoreboardAnd
   EXPECT_EQ(CountIn(met, text, Orange), 0) << "the line was there before the kill";
   EXPECT_GT(text.x + text.w, 0.8f * feed.pixels->width()) << "the line stands at the right";
   EXPECT_LT(text.y, 0.1f * feed.pixels->height()) << "and at the top";
+}
+
+// The colour most of an icon's opaque pixels have, quantised: what its picture on screen shows.
+engine::Color IconColour(const std::string& sprite) {
+  std::string error;
+  auto icon = engine::Texture::FromFile(std::filesystem::path(VANTOR_SOURCE_DIR) / "assets" / sprite, error);
+  EXPECT_TRUE(icon) << sprite << ": " << error;
+  if (!icon) return {0, 0, 0, 1};
+  std::map<int, int> counts;
+  const auto& p = icon->pixels();
+  for (size_t i = 0; i + 3 < p.size(); i += 4)
+    if (p[i + 3] > 200) ++counts[(p[i] / 16) << 8 | (p[i + 1] / 16) << 4 | p[i + 2] / 16];
+  if (counts.empty()) return {0, 0, 0, 1};
+  int best = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+  return {((best >> 8) * 16 + 8) / 255.f, (((best >> 4) & 15) * 16 + 8) / 255.f, ((best & 15) * 16 + 8) / 255.f, 1};
+}
+
+engine::Color ColourOf(const nlohmann::json& j) { return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), 1}; }
+
+auto Near(engine::Color want, float within = 0.2f) {
+  return [want, within](engine::Color c) { return Distance(c, want) < within; };
+}
+
+// The left part of a box, a fraction of its width.
+Box LeftPart(const Box& b, float fraction) { return {b.x, b.y, b.w * fraction, b.h}; }
+
+// vantor's own --tour --survive plays a while in zombieland: the HUD's bars, wood and metal
+// picked up and seen in the bag the inventory key opens, the wood dragged with the pointer onto
+// an empty shortcut button, and pistol ammunition crafted from the metal through the craft
+// page's buttons. Each picture is checked where tour.json says the thing stands, and the game
+// state behind it is the one the pictures show.
+TEST(VantorWindow, TheBarsTheBagTheShortcutBarAndACraftUnderWay) {
+  PrivateDisplay display;
+  ASSERT_TRUE(display.ready()) << display.error;
+
+  support::TempFolder data("vantor-survive-data"), shots("vantor-survive-shots");
+  support::ChildProcess game(
+      {VANTOR_BINARY, "--data", data.path().string(), "--tour", shots.path().string(), "--survive"});
+  ASSERT_TRUE(game.started());
+  ASSERT_EQ(game.Wait(std::chrono::seconds(90)), 0) << game.Stderr();
+
+  std::ifstream in(shots.path() / "tour.json");
+  nlohmann::json tour = nlohmann::json::parse(in, nullptr, false);
+  ASSERT_FALSE(tour.is_discarded()) << game.Stdout();
+  ASSERT_TRUE(tour["bars"].is_object() && tour["bag"].is_object() && tour["shortcut"].is_object() &&
+              tour["craft"].is_object())
+      << tour.dump();
+
+  // (1) The three bars at the lower left, stacked, each filled in its colour as far as its
+  // value goes and its value written on it.
+  Picture hud = Load(shots.path() / "hud.png");
+  ASSERT_TRUE(hud.pixels);
+  const float W = float(hud.pixels->width()), H = float(hud.pixels->height());
+  float above = H;
+  const Box shortcutBar = Box::From(tour["shortcutBar"]);
+  ASSERT_GT(shortcutBar.w, 0) << tour.dump();
+  for (const char* name : {"water", "food", "health"}) {
+    SCOPED_TRACE(name);
+    const nlohmann::json& bar = tour["bars"][name];
+    ASSERT_TRUE(bar["background"].is_array() && bar["fill"].is_array() && bar["colour"].is_array()) << bar.dump();
+    const Box back = Box::From(bar["background"]), fill = Box::From(bar["fill"]);
+    EXPECT_LT(back.x + back.w, 0.3f * W) << "at the left";
+    EXPECT_GT(back.y, 0.7f * H) << "at the bottom";
+    EXPECT_LE(back.y + back.h, above + 0.5f) << "above the bar below it, not over it";
+    EXPECT_FALSE(back.Meets(shortcutBar)) << "the shortcut bar covers the bar";
+    above = back.y;
+    const float value = bar["value"].get<float>(), max = bar["max"].get<float>();
+    ASSERT_GT(max, 0);
+    EXPECT_GT(value, 0.5f * max) << "a new player starts well fed and watered";
+    EXPECT_NEAR(fill.x, back.x, 0.5f);
+    EXPECT_NEAR(fill.w, back.w * value / max, 1.f) << "the fill as wide as the value";
+    EXPECT_EQ(bar["text"], std::to_string(int(value))) << bar.dump();
+    const int filled = CountIn(hud, fill, Near(ColourOf(bar["colour"])));
+    EXPECT_GE(filled, int(fill.w * fill.h * 0.5f)) << "the fill is not drawn in its colour: " << bar.dump();
+    const Box text = Box::From(bar["textRect"]);
+    EXPECT_GE(text.x, back.x);
+    EXPECT_NEAR(text.x + text.w, back.x + back.w - 8, 0.5f) << "the value 8 in from the bar's right end";
+    EXPECT_GE(CountIn(hud, Box{back.x + back.w * 0.75f, back.y, back.w * 0.25f, back.h}, Light), 10)
+        << "no value written at the bar's right end";
+  }
+
+  // (2) The open bag: every slot shows its item's icon, the wood and metal picked up among them.
+  Picture bag = Load(shots.path() / "inventory.png");
+  ASSERT_TRUE(bag.pixels);
+  EXPECT_GE(tour["bag"]["picked"]["Wood"].get<int>(), 5) << tour["bag"].dump();
+  EXPECT_GE(tour["bag"]["picked"]["Metal"].get<int>(), 4) << tour["bag"].dump();
+  std::set<std::string> shown;
+  for (const nlohmann::json& slot : tour["bag"]["slots"]) {
+    SCOPED_TRACE(slot.dump());
+    shown.insert(slot["item"].get<std::string>());
+    const Box icon = Box::From(slot["icon"]);
+    EXPECT_GT(icon.x, 0.3f * W);
+    EXPECT_LT(icon.x + icon.w, 0.7f * W) << "the grid stands in the middle";
+    EXPECT_GE(CountIn(bag, icon, Near(IconColour(slot["sprite"]), 0.15f)), 30) << "no icon in the slot";
+  }
+  EXPECT_TRUE(shown.count("Wood") && shown.count("Metal")) << "the finds are not in the grid: " << tour["bag"].dump();
+
+  // (3) The wood dragged onto an empty bar button: bound to it, its icon on it, not there before.
+  const nlohmann::json& shortcut = tour["shortcut"];
+  EXPECT_EQ(shortcut["item"], "Wood") << shortcut.dump();
+  EXPECT_EQ(shortcut["bound"], true) << shortcut.dump();
+  EXPECT_EQ(shortcut["shortcutAfter"], shortcut["index"]) << shortcut.dump();
+  EXPECT_EQ(shortcut["iconShown"], true);
+  EXPECT_EQ(shortcut["iconSprite"], shortcut["sprite"]);
+  EXPECT_EQ(shortcut["dragIconsLeft"], 0) << "the drag's picture stays after the drop";
+  Picture bar = Load(shots.path() / "shortcut.png");
+  ASSERT_TRUE(bar.pixels);
+  const Box button = Box::From(shortcut["button"]), icon = Box::From(shortcut["icon"]);
+  EXPECT_GT(button.y + button.h, 0.9f * H) << "the bar runs along the bottom";
+  const auto wood = Near(IconColour(shortcut["sprite"]), 0.15f);
+  EXPECT_GE(CountIn(bar, icon, wood), 30) << "no wood on the button after the drop: " << shortcut.dump();
+  EXPECT_LT(CountIn(bag, icon, wood), 5) << "the button was not empty before the drop";
+
+  // (4) The craft under way: the recipe's row chosen, its bar filling from the left in green, the
+  // seconds left beside it, and the crafting manager counting down.
+  const nlohmann::json& craft = tour["craft"];
+  EXPECT_EQ(craft["recipe"], "Pistol Ammo");
+  EXPECT_EQ(craft["crafting"], true) << craft.dump();
+  EXPECT_EQ(craft["selected"], true);
+  const float left = craft["secondsLeft"].get<float>(), total = craft["craftTime"].get<float>();
+  EXPECT_GT(left, 0) << "the craft is not over yet";
+  EXPECT_LT(left, total) << "and it has begun";
+  EXPECT_GE(craft["metal"].get<int>(), 2) << "the metal is taken only when the craft completes";
+  Picture crafting = Load(shots.path() / "craft.png");
+  ASSERT_TRUE(crafting.pixels);
+  ASSERT_TRUE(craft["progress"].is_object() && craft["seconds"].is_object()) << craft.dump();
+  const nlohmann::json& progress = craft["progress"];
+  EXPECT_EQ(progress["shown"], true);
+  const float amount = progress["fillAmount"].get<float>();
+  EXPECT_NEAR(amount, 1 - left / total, 0.05f);
+  EXPECT_GT(amount, 0.1f);
+  EXPECT_LT(amount, 0.9f);
+  const Box track = Box::From(progress["rect"]);
+  const auto green = Near(ColourOf(progress["colour"]));
+  EXPECT_GE(CountIn(crafting, LeftPart(track, amount * 0.9f), green), int(track.w * amount * 0.9f * track.h * 0.6f))
+      << "the progress bar is not filled as far as the craft has come: " << progress.dump();
+  EXPECT_LT(CountIn(crafting, Box{track.x + track.w * (amount + 0.1f), track.y, track.w * (0.9f - amount), track.h},
+                    green),
+            int(track.w * track.h * 0.05f))
+      << "the bar is filled beyond the craft's progress";
+  const nlohmann::json& seconds = craft["seconds"];
+  EXPECT_EQ(seconds["shown"], true);
+  EXPECT_EQ(seconds["text"], std::to_string(int(left)) + " SEC.");
+  EXPECT_GE(CountIn(crafting, Box::From(seconds["rect"]), Light), 10) << "no seconds written: " << seconds.dump();
+  const Box title = Box::From(craft["title"]), view = Box::From(craft["view"]);
+  EXPECT_LE(title.y + title.h, view.y + 0.5f) << "the page's title above its list";
+  EXPECT_GE(CountIn(crafting, title, Light), 30) << "the title \"Craft\" is not drawn: " << craft.dump();
+  const Box row = Box::From(craft["chosenRow"]);
+  EXPECT_GE(track.x, row.x);
+  EXPECT_LE(track.x + track.w, row.x + row.w) << "the progress bar inside its row";
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // vantor: the game. Boots the "boot" scene, which loads the main menu, and plays in a window.
 //
 //   vantor [--headless] [--frames N] [--data DIR] [--assets DIR]
-//          [--width W] [--height H] [--fullscreen] [--stats] [--tour DIR [--armed | --meet | --zombies]]
+//          [--width W] [--height H] [--fullscreen] [--stats] [--tour DIR [--armed | --meet | --zombies | --survive]]
 //          [--host PORT | --join HOST:PORT] [--name NAME]
 //
 // --headless runs on the null backends on a virtual 60 Hz clock (paced to the wall clock when
@@ -29,6 +29,11 @@
 // With --zombies it is hunted instead: after the level picture the server sets three zombies
 // 9 to 12 units ahead, which come at the player; 2.5 s later it photographs them (zombies.png) and
 // writes DIR/tour.json with how far the nearest stood when they were set and when photographed.
+// With --survive it lives a while in the level instead (apps/vantor/SurviveTour.h): it
+// photographs the HUD's bars (hud.png), picks up wood and metal laid at the hand and opens the
+// bag with E (inventory.png), drags the wood onto the shortcut bar (shortcut.png) and crafts
+// pistol ammunition from the metal on the craft page (craft.png); DIR/tour.json then says where
+// the bars, the slots, the bar button and the craft's progress were, and what they showed.
 //
 // --host PORT hosts zombieland for others on this network (as the menu's LAN game does), and
 // --join HOST:PORT joins such a game, without going through the menu. --name NAME is the
@@ -53,6 +58,8 @@
 #include "apps/common/CommandLine.h"
 #include "apps/common/DataFolder.h"
 #include "apps/common/LookToward.h"
+#include "apps/vantor/SurviveTour.h"
+#include "apps/vantor/TourScreen.h"
 #include "engine/audio/OpenAlAudio.h"
 #include "engine/content/Assets.h"
 #include "engine/core/World.h"
@@ -103,6 +110,7 @@ struct Options {
   bool fullscreen = false, stats = false;
   bool armed = false;  // --armed: the tour shoots at a target instead of walking
   bool meet = false;   // --meet: the tour meets another player in the hosted game
+  bool survive = false;  // --survive: the tour picks up, fills the shortcut bar and crafts
   std::string name;    // --name
   bool zombies = false;  // --zombies: the tour is hunted by zombies instead of walking
 };
@@ -130,6 +138,8 @@ std::optional<int> Parse(int argc, char** argv, Options& options) {
   cli.Switch("--meet", options.meet,
              "with --tour and --host: photograph the first player who comes, kill it, photograph the scoreboard "
              "and the kill feed");
+  cli.Switch("--survive", options.survive,
+             "with --tour: photograph the HUD's bars, pick up, open the bag, drag to the shortcut bar and craft");
   cli.Text("--name", "NAME", options.name, "the player's name, kept in the device's settings")
       .Default("the name the device's settings keep");
   cli.Switch("--zombies", options.zombies,
@@ -151,6 +161,10 @@ std::optional<int> Parse(int argc, char** argv, Options& options) {
     return cli.Refuse("--meet is a way to play the --tour in a hosted game: give --tour DIR and --host PORT");
   if (options.meet && options.armed) return cli.Refuse("--meet and --armed cannot be used together");
   if (options.meet && options.zombies) return cli.Refuse("--meet and --zombies cannot be used together");
+  if (options.survive && !cli.Given("--tour"))
+    return cli.Refuse("--survive is a way to play the --tour: give --tour DIR");
+  if (options.survive && (options.armed || options.meet || options.zombies))
+    return cli.Refuse("--survive cannot be used with --armed, --meet or --zombies");
   return std::nullopt;
 }
 
@@ -220,25 +234,22 @@ game::FPSWeaponEquipment* LocalWeapon(engine::World& world) {
   return character ? dynamic_cast<game::FPSWeaponEquipment*>(character->HeldItem()) : nullptr;
 }
 
-// A rectangle on the screen as tour.json writes it: [x, y, width, height] in pixels from the
-// top-left corner.
-nlohmann::json RectJson(const engine::Rect& r) { return {r.x, r.y, r.width, r.height}; }
-
-engine::Rect ScreenRect(const engine::GameObject& o) {
-  const auto* rect = o.GetComponent<engine::ui::RectTransform>();
-  return rect ? rect->screenRect() : engine::Rect{};
-}
+using apps::RectJson;
+using apps::ScreenRect;
 
 // The scripted first minute behind --tour: a small state machine advanced once per frame.
 // Walking: Menu, Pressing, Loading, Settling, Measuring, Walking, Stopping. Armed (--armed): the
 // same up to Settling, then BareHands, PickingUp, Loading the gun, Aiming, Firing. Meeting
 // (--meet, in a game hosted from the command line): Loading, Settling, Waiting, Killing, Board,
-// Feed. Hunted (--zombies): the same as walking up to Settling, then Hunted.
+// Feed. Hunted (--zombies): the same as walking up to Settling, then Hunted. Surviving
+// (--survive): the same up to Settling, then Surviving, a SurviveTour's steps.
 class Tour {
  public:
-  Tour(std::filesystem::path folder, bool armed, bool meet, bool zombies)
+  Tour(std::filesystem::path folder, bool armed, bool meet, bool zombies, bool survive)
       : folder_(std::move(folder)), armed_(armed), meet_(meet), zombies_(zombies),
-        state_(meet ? State::Loading : State::Menu) {}
+        state_(meet ? State::Loading : State::Menu) {
+    if (survive) survive_.emplace();
+  }
 
   // Called after the world stepped and the frame was drawn, before it is shown. Answers false
   // when the tour is over (see failed()).
@@ -278,7 +289,7 @@ class Tour {
           before_ = Position(world);
           if (armed_) return Arm(world);
           if (zombies_) return Summon(world);
-          Next(meet_ ? State::Waiting : State::Measuring);
+          Next(meet_ ? State::Waiting : survive_ ? State::Surviving : State::Measuring);
         }
         break;
       case State::BareHands:
@@ -343,6 +354,15 @@ class Tour {
         }
         break;
       }
+      case State::Surviving:
+        // A picture that cannot be written fails the survive tour, which says so once.
+        switch (survive_->AfterFrame(world, frameTime,
+                                     [&](const char* name) { return window.ReadPixels().WritePng(folder_ / name); })) {
+          case apps::SurviveTour::Outcome::Going: return true;
+          case apps::SurviveTour::Outcome::Done: return Finish(world, window);
+          case apps::SurviveTour::Outcome::Failed: return Fail(survive_->why());
+        }
+        break;
       case State::Waiting:
         return Meet(world, window);
       case State::Killing:
@@ -394,7 +414,7 @@ class Tour {
  private:
   enum class State { Menu, Pressing, Loading, Settling, Measuring, Walking, Stopping,
                      BareHands, PickingUp, LoadingGun, Aiming, Firing,
-                     Waiting, Killing, Board, Feed, Hunted };
+                     Waiting, Killing, Board, Feed, Hunted, Surviving };
 
   void Next(State state) {
     state_ = state;
@@ -694,6 +714,7 @@ class Tour {
       report["scoreboard"] = scoreboardReport_;
       report["killfeed"] = killFeedReport_;
     }
+    if (survive_) report.update(survive_->report());
     std::ofstream out(folder_ / "tour.json");
     out << report.dump(2) << "\n";
     if (!out) return Fail("cannot write " + (folder_ / "tour.json").string());
@@ -706,6 +727,7 @@ class Tour {
   bool zombies_ = false;
   std::vector<engine::Ref<engine::GameObject>> summoned_;
   float nearestAtStart_ = -1, nearestAtShot_ = -1;
+  std::optional<apps::SurviveTour> survive_;
   State state_;
   float stateTime_ = 0;
   long frames_ = 0;
@@ -761,7 +783,7 @@ int RunWindowed(engine::World& world, const Options& options) {
   if (!options.tour.empty()) {
     std::error_code ignored;  // a folder that cannot be made fails at the first screenshot
     std::filesystem::create_directories(options.tour, ignored);
-    tour.emplace(options.tour, options.armed, options.meet, options.zombies);
+    tour.emplace(options.tour, options.armed, options.meet, options.zombies, options.survive);
   }
 
   using Clock = std::chrono::steady_clock;
