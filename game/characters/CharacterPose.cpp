@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/net/PoseWire.h"
+
 namespace game {
 
 using engine::Quat;
@@ -27,9 +29,14 @@ std::optional<CharacterPose::Pose> CharacterPose::Drive(Vec3 position, Quat rota
                        glm::length(velocity - predicted.velocity) <= kPoseTolerance;
     if (predictable) return std::nullopt;
   }
+  // What the others will read, to the centimetre: both sides predict from the same numbers.
+  Pose previous = sent_;
+  bool sentBefore = sentTime_ >= 0;
+  sent_ = {engine::net::pose_wire::Quantised(engine::net::WirePosition(position)),
+           engine::net::pose_wire::Quantised(engine::net::WireRotation(rotation)),
+           engine::net::pose_wire::Quantised(engine::net::WireVelocity(velocity))};
   // Receivers work the turn out the same way, from the last two poses they heard.
-  sentYawRate_ = sentTime_ >= 0 ? YawRate(sent_.rotation, rotation, now - sentTime_) : 0;
-  sent_ = {position, rotation, velocity};
+  sentYawRate_ = sentBefore ? YawRate(previous.rotation, sent_.rotation, now - sentTime_) : 0;
   sentTime_ = now;
   sincePoseSent_ = 0;
   return sent_;

@@ -4,10 +4,11 @@
 //
 // After each pose the receivers carry it forward along the arc its velocity and turn rate
 // draw (the rate from the last two poses; a sudden about-face of over 60 degrees is not a
-// turn). The driver works the same prediction out and sends again only when it is off by more
-// than kPoseTolerance in position or velocity or kTurnTolerance in heading, or kPoseKeepalive
-// has passed; never more often than kPoseRate. Remote copies move halfway to the predicted pose
-// each frame. CharacterSystem owns one and puts what it decides on the wire.
+// turn). The driver works the same prediction out, from the pose as the others read it off the
+// wire, and sends again only when it is off by more than kPoseTolerance in position or velocity
+// or kTurnTolerance in heading, or kPoseKeepalive has passed; never more often than kPoseRate.
+// Remote copies move halfway to the predicted pose each frame. CharacterSystem
+// owns one and puts what it decides on the wire.
 #include <optional>
 
 #include "engine/core/Math.h"
