@@ -22,7 +22,8 @@ std::optional<CharacterPose::Pose> CharacterPose::Drive(Vec3 position, Quat rota
   Vec3 velocity = motorVelocity ? *motorVelocity : (dt > 0 && glm::length(step) <= 1 ? step / dt : Vec3(0));
   lastFramePosition_ = position;
   if (sincePoseSent_ + 1e-4f < 1.f / kPoseRate) return std::nullopt;
-  if (sentTime_ >= 0 && sincePoseSent_ < kPoseKeepalive) {
+  float keepalive = still_ ? kStillKeepalive : kPoseKeepalive;
+  if (sentTime_ >= 0 && sincePoseSent_ < keepalive) {
     Pose predicted = Predict(sent_, sentYawRate_, float(now - sentTime_));
     bool predictable = glm::length(predicted.position - position) <= kPoseTolerance &&
                        engine::math::Angle(predicted.rotation, rotation) <= kTurnTolerance &&
@@ -37,6 +38,9 @@ std::optional<CharacterPose::Pose> CharacterPose::Drive(Vec3 position, Quat rota
            engine::net::pose_wire::Quantised(engine::net::WireVelocity(velocity))};
   // Receivers work the turn out the same way, from the last two poses they heard.
   sentYawRate_ = sentBefore ? YawRate(previous.rotation, sent_.rotation, now - sentTime_) : 0;
+  still_ = sentBefore && glm::length(sent_.position - previous.position) <= kStillDistance &&
+           engine::math::Angle(sent_.rotation, previous.rotation) <= kStillTurn &&
+           glm::length(sent_.velocity) <= kPoseTolerance;
   sentTime_ = now;
   sincePoseSent_ = 0;
   return sent_;
@@ -67,6 +71,7 @@ void CharacterPose::Teleport(Vec3 position, double now, bool drives) {
   if (drives) {
     lastFramePosition_ = position;
     sentTime_ = -1;  // tell the others at once
+    still_ = false;
     sincePoseSent_ = 1e9f;
   }
 }

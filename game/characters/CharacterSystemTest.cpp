@@ -110,6 +110,27 @@ TEST(CharacterPose, ArrivesQuantisedWithinACentimetreAndAThirdOfADegreeOnEveryOt
   }
 }
 
+// A zombie that has stood still long enough for the long keepalive: a client that joins now
+// sees it where it stands from its spawn, without waiting for the next pose.
+TEST(CharacterPose, ALateJoinerSeesAStandingCharacterWhereItStandsAtOnce) {
+  CombatNet net(3, 1);
+  uint32_t id = net.Spawn({0, 0, 0}, "", "zombies");
+  ASSERT_NE(id, 0u) << net.Logs();
+  Quat turned = engine::math::Euler(0, 135, 0);
+  OnDevice(net, 0, id, [&](TestFighter& f) { f.transform().SetPositionAndRotation({-7.5f, 0, 4.25f}, turned); });
+  net.Step(60 * 5);  // its pose sent, repeated, and then quiet
+  int heard = net.On(1, id)->posesHeard();
+  net.Step(60);
+  EXPECT_EQ(net.On(1, id)->posesHeard(), heard) << "standing still, it says nothing for a second";
+  ASSERT_TRUE(net.Join(2)) << net.Logs();
+  ASSERT_TRUE(net.StepUntil([&] { return net.On(2, id) != nullptr; }, 60));
+  net.Step(2);
+  TestFighter* copy = net.On(2, id);
+  EXPECT_LE(glm::length(copy->transform().position() - Vec3(-7.5f, 0, 4.25f)), 0.01f);
+  EXPECT_LE(engine::math::Angle(copy->transform().rotation(), turned), 0.3f);
+  EXPECT_EQ(copy->posesHeard(), 0) << "from the spawn alone";
+}
+
 TEST(CharacterPose, ServerDrivenCharactersReachEveryClientAndTheHostDoesNotPushClientsCopies) {
   CombatNet net;
   uint32_t zombie = net.Spawn({0, 0, 0}, "", "zombies");
