@@ -257,6 +257,53 @@ TEST_P(HostAndClients, AQuantisedPoseArrivesWithinItsBoundsAndAnUnquantisableOne
   EXPECT_EQ(net.net(1).stats().closedForMalformed, 0u);
 }
 
+// A tick's newest calls go out as one batch for everyone, several datagrams long here; a call
+// that leaves one client out (a relay back past its sender) is missing from that client's copy
+// alone.
+TEST_P(HostAndClients, ATicksLatestCallsReachEveryClientButTheOneEachLeavesOut) {
+  constexpr int kCrates = 150;  // about three datagrams of poses
+  NetDevices net(Options(4));
+  ASSERT_TRUE(net.HostAndJoinAll());
+  std::vector<uint32_t> ids;
+  {
+    World::Scope scope(net[0]);
+    for (int k = 0; k < kCrates; ++k) {
+      GameObject* crate = engine::Instantiate(engine::LoadPrefab("templates/NetCrate"), {0, 0, 0}, engine::math::Identity());
+      ASSERT_TRUE(net.net(0).Spawn(*crate));
+      ids.push_back(crate->GetComponent<NetProbe>()->netId());
+    }
+  }
+  auto all = [&](int i) {
+    for (uint32_t id : ids)
+      if (!net.ProbeWithNetId(i, id)) return false;
+    return true;
+  };
+  ASSERT_TRUE(net.devices().StepUntil([&] { return all(1) && all(2) && all(3); }, 600));
+  // Crate k leaves out client 1 when k % 3 == 0, client 2 when k % 3 == 1, nobody otherwise.
+  int leftOut[2] = {net.net(1).connectionId(), net.net(2).connectionId()};
+  {
+    World::Scope scope(net[0]);
+    for (int k = 0; k < kCrates; ++k) {
+      NetProbe* crate = net.ProbeWithNetId(0, ids[size_t(k)]);
+      engine::Vec3 at(float(k), 0, 0);
+      if (k % 3 < 2)
+        crate->RpcExcept<&NetProbe::RpcBody>(leftOut[k % 3], at, engine::Quat(1, 0, 0, 0), engine::Vec3(0));
+      else
+        crate->Rpc<&NetProbe::RpcBody>(at, engine::Quat(1, 0, 0, 0), engine::Vec3(0));
+    }
+  }
+  net.devices().Step(10);
+  for (int i = 1; i <= 3; ++i)
+    for (int k = 0; k < kCrates; ++k) {
+      NetProbe* copy = net.ProbeWithNetId(i, ids[size_t(k)]);
+      bool expected = !(i == 1 && k % 3 == 0) && !(i == 2 && k % 3 == 1);
+      ASSERT_EQ(copy->bodies, expected ? 1 : 0) << "client " << i << ", crate " << k;
+      if (expected) {
+        EXPECT_EQ(copy->lastBody.position, engine::Vec3(float(k), 0, 0)) << "client " << i;
+      }
+    }
+}
+
 TEST_P(HostAndClients, SpawnedAndDestroyedObjectsReachEveryClientAndLateJoinersGetThem) {
   NetDevices net(Options(3));
   ASSERT_TRUE(net.Host());
