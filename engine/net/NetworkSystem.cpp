@@ -1178,7 +1178,10 @@ void NetworkSystem::SendCall(NetworkBehaviour& from, const NetMethod& method, co
   m.WriteBlock(args);
   // A coalesced call rides the unreliable channel only while it fits one datagram.
   if (method.coalesce && only < 0 && m.size() + 8 <= kMaxUnreliablePacket) {
-    latest_[LatestKey{identity->netId_, from.componentIndex_, method.id}] = LatestCall{m.Take(), except};
+    bool anyone = std::any_of(connections_.begin(), connections_.end(), [&](const auto& entry) {
+      return !entry.second->local && entry.second->ready && entry.first != except;
+    });
+    if (anyone) latest_[LatestKey{identity->netId_, from.componentIndex_, method.id}] = LatestCall{m.Take(), except};
     return;
   }
   for (auto& [id, c] : connections_) {
