@@ -97,7 +97,7 @@ class WireClient {
   void SendShot(uint32_t character, int behaviour, Vec3 origin, const std::vector<Vec3>& pellets, int damage,
                 float distance, int penetrate, const std::string& id, const std::string& team) {
     NetWriter args;
-    engine::net::detail::WriteArgs(args, origin, pellets, damage, distance, penetrate, id, team);
+    engine::net::detail::WriteArgs<&game::CharacterSystem::CmddoDamage>(args, origin, pellets, damage, distance, penetrate, id, team);
     NetWriter command;
     command.WriteByte(uint8_t(MessageType::Command));
     command.WriteUint(character);

@@ -11,6 +11,7 @@
 #include "engine/net/NetworkBehaviour.h"
 #include "engine/net/NetworkSystem.h"
 #include "engine/net/Wire.h"
+#include "tests/support/NetFixture.h"
 
 namespace {
 
@@ -128,6 +129,15 @@ int main(int argc, char** argv) {
   s.Packet("to-client-rpc", ToClient, {Call(MessageType::Call, 1, 0, "NetProbe.RpcShout", seven)});
   s.Packet("to-client-target", ToClient, {Call(MessageType::Call, 3, 0, "NetProbe.TargetTell", seven)});
   s.Packet("to-client-pose-unreliable", ToClient | Unreliable, {Call(MessageType::Call, 1, 0, "NetProbe.RpcPose", pose)});
+  // A body's pose, quantised (PoseWire.h), and one that travels as its exact floats.
+  NetWriter body;
+  engine::net::detail::WriteArgs<&support::NetProbe::RpcBody>(body, Vec3(4.25f, 0, -4), engine::math::Euler(0, 120, 0),
+                                                               Vec3(3, 0, 0));
+  s.Packet("to-client-body-unreliable", ToClient | Unreliable, {Call(MessageType::Call, 1, 0, "NetProbe.RpcBody", body)});
+  NetWriter rawBody;
+  engine::net::detail::WriteArgs<&support::NetProbe::RpcBody>(rawBody, Vec3(2e6f, 0, 0), Quat(2, 0, 0, 0),
+                                                               Vec3(5000, 0, 0));
+  s.One("to-client-body-exact-one", ToClient | Unreliable, Call(MessageType::Call, 1, 0, "NetProbe.RpcBody", rawBody));
   NetWriter local = Message(MessageType::LocalPlayer);
   local.WriteUint(2);
   s.Packet("to-client-local-player", ToClient, {local});

@@ -64,6 +64,16 @@ class EnetTransport : public Transport {
     if (enet_peer_send(it->second, uint8_t(channel), p) != 0) enet_packet_destroy(p);
   }
 
+  void SendToEach(const std::vector<int>& peers, Channel channel, const std::vector<uint8_t>& packet) override {
+    if (!host_ || peers.empty()) return;
+    enet_uint32 flags = channel == Channel::Reliable ? ENET_PACKET_FLAG_RELIABLE : 0;
+    ENetPacket* p = enet_packet_create(packet.data(), packet.size(), flags);
+    if (!p) return;
+    for (int peer : peers)
+      if (auto it = peers_.find(peer); it != peers_.end()) enet_peer_send(it->second, uint8_t(channel), p);
+    if (p->referenceCount == 0) enet_packet_destroy(p);  // no peer took it
+  }
+
   void Poll(std::vector<TransportEvent>& events) override {
     if (!host_) return;
     ENetEvent e;

@@ -39,6 +39,7 @@
 #include <string>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/content/ComponentRegistry.h"
@@ -106,9 +107,15 @@ struct MemberTraits<void (C::*)(P...)> {
   using Args = std::tuple<std::decay_t<P>...>;
 };
 
-template <class... P>
+// Each argument in the wire form of the parameter it fills (a Vec3 passed for a WirePosition
+// goes quantised, a 1 passed for a float goes as a float), as the receiver reads them.
+template <auto Method, class... P>
 void WriteArgs(NetWriter& w, const P&... args) {
-  (NetCodec<std::decay_t<P>>::Write(w, args), ...);
+  using Params = typename MemberTraits<decltype(Method)>::Args;
+  static_assert(sizeof...(P) == std::tuple_size_v<Params>, "a call takes exactly its parameters");
+  [&]<size_t... I>(std::index_sequence<I...>) {
+    (NetCodec<std::tuple_element_t<I, Params>>::Write(w, std::tuple_element_t<I, Params>(args)), ...);
+  }(std::index_sequence_for<P...>{});
 }
 }  // namespace detail
 
@@ -164,7 +171,7 @@ class NetworkBehaviour : public Component {
       return;
     }
     NetWriter w;
-    detail::WriteArgs(w, args...);
+    detail::WriteArgs<Method>(w, args...);
     SendCommand(NetMethodSlot<Method>::method, w);
   }
 
@@ -172,7 +179,7 @@ class NetworkBehaviour : public Component {
   void Rpc(A&&... args) {
     using C = typename detail::MemberTraits<decltype(Method)>::Class;
     NetWriter w;
-    detail::WriteArgs(w, args...);
+    detail::WriteArgs<Method>(w, args...);
     if (!SendRpc(NetMethodSlot<Method>::method, w, -1)) return;
     if (LocalClientActive()) (static_cast<C*>(this)->*Method)(std::forward<A>(args)...);
   }
@@ -183,7 +190,7 @@ class NetworkBehaviour : public Component {
   void RpcExcept(int exceptConnection, A&&... args) {
     using C = typename detail::MemberTraits<decltype(Method)>::Class;
     NetWriter w;
-    detail::WriteArgs(w, args...);
+    detail::WriteArgs<Method>(w, args...);
     if (!SendRpc(NetMethodSlot<Method>::method, w, -1, exceptConnection)) return;
     if (exceptConnection != 0 && LocalClientActive()) (static_cast<C*>(this)->*Method)(std::forward<A>(args)...);
   }
@@ -197,7 +204,7 @@ class NetworkBehaviour : public Component {
       return;
     }
     NetWriter w;
-    detail::WriteArgs(w, args...);
+    detail::WriteArgs<Method>(w, args...);
     SendRpc(NetMethodSlot<Method>::method, w, OwnerConnection());
   }
 

@@ -91,6 +91,7 @@ bool NetworkSystem::StartServer(uint16_t port, int maxConnections, bool listen, 
   nextNetId_ = 1;
   spawned_.clear();
   connections_.clear();
+  latest_.clear();
   serverScene_ = world_.activeSceneName();
   serverSceneLoading_ = false;
   if (Scene* scene = world_.activeScene()) {
@@ -152,6 +153,7 @@ void NetworkSystem::StopServer() {
     if (identity && identity->sceneId_ == 0) world_.Destroy(&identity->gameObject());
   connections_.clear();
   dirty_.clear();
+  latest_.clear();
   serverActive_ = false;
   if (localClient_) {
     localClient_ = false;
@@ -421,8 +423,6 @@ void NetworkSystem::Close(int connection, bool flush) {
   } else {
     // A connection that floods or stalls gets nothing more of what waits for it.
     (void)c->reliable.Take();
-    (void)c->unreliable.Take();
-    c->coalesced.clear();
     if (transport_) transport_->Drop(connection);
   }
   // Its objects go with it, here and on every other client.
@@ -967,18 +967,18 @@ void NetworkSystem::ClientAddPlayer() {
 
 // --- sending ------------------------------------------------------------------------------------
 
-void NetworkSystem::Queue(Connection& c, const NetWriter& message, Channel channel) {
+void NetworkSystem::Queue(Connection& c, const NetWriter& message) {
   if (c.local || c.overQueue) return;
   if (message.size() > kMaxReliableMessage) {
     world_.log().WriteError("A message of " + std::to_string(message.size()) + " bytes is too large to send");
     return;
   }
-  if (channel == Channel::Reliable && c.reliable.size() + message.size() > limits_.queueLimit) {
+  if (c.reliable.size() + message.size() > limits_.queueLimit) {
     c.overQueue = true;  // closed at the end of the frame
     (void)c.reliable.Take();
     return;
   }
-  (channel == Channel::Reliable ? c.reliable : c.unreliable).WriteBlock(message);
+  c.reliable.WriteBlock(message);
 }
 
 void NetworkSystem::QueueToServer(const NetWriter& message) {
@@ -1019,15 +1019,67 @@ void SendRuns(Transport& transport, int peer, Channel channel, const std::vector
 void NetworkSystem::FlushConnection(Connection& c) {
   if (!transport_) return;
   if (c.reliable.size()) SendRuns(*transport_, c.id, Channel::Reliable, c.reliable.Take(), kMaxReliableMessage, stats_);
-  for (auto& [key, message] : c.coalesced) {
-    NetWriter w;
-    w.WriteBytes(message.data(), message.size());
-    c.unreliable.WriteBlock(w);
-  }
-  c.coalesced.clear();
-  if (c.unreliable.size())
-    SendRuns(*transport_, c.id, Channel::Unreliable, c.unreliable.Take(), kMaxUnreliablePacket, stats_);
   if (!c.local && transport_->QueuedBytes(c.id) > limits_.queueLimit) c.overQueue = true;
+}
+
+void NetworkSystem::FlushLatest() {
+  if (latest_.empty()) return;
+  // One run of packets for everyone; each packet knows which calls in it leave someone out.
+  struct LeftOut {
+    int connection;
+    size_t from, to;  // the call's block in the packet
+  };
+  struct Packet {
+    NetWriter bytes;
+    std::vector<LeftOut> leftOut;
+  };
+  std::vector<Packet> packets(1);
+  for (auto& [key, call] : latest_) {
+    NetWriter block;
+    block.WriteVarUint(call.message.size());
+    size_t length = block.size() + call.message.size();
+    if (packets.back().bytes.size() && packets.back().bytes.size() + length > kMaxUnreliablePacket) packets.emplace_back();
+    Packet& p = packets.back();
+    size_t from = p.bytes.size();
+    p.bytes.WriteBytes(block.bytes().data(), block.size());
+    p.bytes.WriteBytes(call.message.data(), call.message.size());
+    if (call.except >= 0) p.leftOut.push_back({call.except, from, p.bytes.size()});
+  }
+  latest_.clear();
+  if (!transport_) return;
+  std::vector<int> everyone;
+  for (auto& [id, c] : connections_)
+    if (!c->local && c->ready && !c->overQueue) everyone.push_back(id);
+  auto count = [&](size_t peers, size_t bytes) {
+    stats_.packetsSent += peers;
+    stats_.bytesSent += peers * bytes;
+  };
+  for (const Packet& p : packets) {
+    std::vector<int> whole;
+    for (int id : everyone) {
+      bool left = std::any_of(p.leftOut.begin(), p.leftOut.end(), [&](const LeftOut& l) { return l.connection == id; });
+      if (!left) {
+        whole.push_back(id);
+        continue;
+      }
+      // The packet without the calls that leave this connection out (its own pose, say).
+      std::vector<uint8_t> own;
+      size_t at = 0;
+      const std::vector<uint8_t>& all = p.bytes.bytes();
+      for (const LeftOut& l : p.leftOut)
+        if (l.connection == id) {
+          own.insert(own.end(), all.begin() + long(at), all.begin() + long(l.from));
+          at = l.to;
+        }
+      own.insert(own.end(), all.begin() + long(at), all.end());
+      if (own.empty()) continue;
+      transport_->Send(id, Channel::Unreliable, own);
+      count(1, own.size());
+    }
+    if (whole.empty()) continue;
+    transport_->SendToEach(whole, Channel::Unreliable, p.bytes.bytes());
+    count(whole.size(), p.bytes.size());
+  }
 }
 
 void NetworkSystem::SendDeltas() {
@@ -1061,6 +1113,7 @@ void NetworkSystem::Flush() {
   if (serverActive_) {
     SendDeltas();
     for (auto& [id, c] : connections_) FlushConnection(*c);
+    FlushLatest();
   } else if (clientActive_ && transport_ && toServer_.size()) {
     if (clientConnected_) SendRuns(*transport_, 0, Channel::Reliable, toServer_.Take(), kMaxReliableMessage, stats_);
   }
@@ -1123,14 +1176,17 @@ void NetworkSystem::SendCall(NetworkBehaviour& from, const NetMethod& method, co
   m.WriteUint(uint32_t(from.componentIndex_));
   m.WriteUint(method.id);
   m.WriteBlock(args);
-  uint64_t key = (uint64_t(identity->netId_) << 32) ^ (uint64_t(method.id) * 31 + uint64_t(from.componentIndex_));
+  // A coalesced call rides the unreliable channel only while it fits one datagram.
+  if (method.coalesce && only < 0 && m.size() + 8 <= kMaxUnreliablePacket) {
+    bool anyone = std::any_of(connections_.begin(), connections_.end(), [&](const auto& entry) {
+      return !entry.second->local && entry.second->ready && entry.first != except;
+    });
+    if (anyone) latest_[LatestKey{identity->netId_, from.componentIndex_, method.id}] = LatestCall{m.Take(), except};
+    return;
+  }
   for (auto& [id, c] : connections_) {
     if (c->local || !c->ready || (only >= 0 && id != only) || id == except) continue;
-    // A coalesced call rides the unreliable channel only while it fits one datagram.
-    if (method.coalesce && m.size() + 8 <= kMaxUnreliablePacket)
-      c->coalesced[key] = m.bytes();
-    else
-      Queue(*c, m);
+    Queue(*c, m);
   }
 }
 

@@ -214,8 +214,19 @@ class NetworkSystem : public WorldSystem {
     bool overQueue = false;    // over the queue limit: closed at the end of the frame
     Ref<GameObject> player;
     NetWriter reliable;
-    NetWriter unreliable;
-    std::map<uint64_t, std::vector<uint8_t>> coalesced;  // newest call per object and method
+  };
+  // Server: the newest call of an object's method this send interval (Delivery::Latest), for
+  // every ready client but `except`. The flush builds them into packets once and hands the same
+  // bytes to each connection (one that a call leaves out gets its packet without that call).
+  struct LatestKey {
+    uint32_t netId;
+    int component;
+    uint32_t method;
+    auto operator<=>(const LatestKey&) const = default;
+  };
+  struct LatestCall {
+    std::vector<uint8_t> message;
+    int except = -1;
   };
 
   std::unique_ptr<Transport> MakeTransport() const;
@@ -227,10 +238,11 @@ class NetworkSystem : public WorldSystem {
   void QueueScene(Connection& c);
   void CheckServerLoad();
   void SendSpawn(Connection& c, NetworkIdentity& identity);
-  void Queue(Connection& c, const NetWriter& message, Channel channel = Channel::Reliable);
+  void Queue(Connection& c, const NetWriter& message);
   void QueueToServer(const NetWriter& message);
   void Flush();
   void FlushConnection(Connection& c);
+  void FlushLatest();
   void SendDeltas();
   void AssignSceneIds(Scene& scene);
   void SpawnSceneObjects();
@@ -261,6 +273,7 @@ class NetworkSystem : public WorldSystem {
   uint32_t nextNetId_ = 1;
   std::map<uint32_t, Ref<NetworkIdentity>> spawned_;
   std::vector<Ref<NetworkIdentity>> dirty_;
+  std::map<LatestKey, LatestCall> latest_;
   std::map<std::string, Prefab> prefabs_;
 
   bool clientSceneStarting_ = false;  // the level loaded; ready once its components started

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <thread>
 
 #include "engine/content/Assets.h"
@@ -207,6 +209,99 @@ TEST_P(HostAndClients, ACoalescedCallSendsOnlyTheNewestPerInterval) {
   net.devices().Step(4);
   EXPECT_EQ(copy->poses, 1);
   EXPECT_EQ(copy->lastPose, engine::Vec3(5, 0, 0));
+}
+
+// A quantised pose through the real transports: within its bounds when it can be quantised,
+// exactly as sent when it cannot (the receiver's checks see what the sender meant).
+TEST_P(HostAndClients, AQuantisedPoseArrivesWithinItsBoundsAndAnUnquantisableOneExactly) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* what;
+    engine::Vec3 position, velocity;
+    engine::Quat rotation;
+    bool exact;
+  } cases[] = {
+      {"a walk", {12.345f, 0.5f, -7.891f}, {3, 0, -1.5f}, engine::math::Euler(0, 33, 0), false},
+      {"far out", {-765432.1f, 10, 999999}, {0, -20, 0}, engine::math::Euler(10, -179.9f, 5), false},
+      {"beyond the world", {2e6f, 0, 0}, {0, 0, 0}, engine::Quat(1, 0, 0, 0), true},
+      {"not a number", {nan, 0, 0}, {nan, 0, 0}, engine::Quat(nan, 0, 0, 0), true},
+      {"too fast and too long", {1, 2, 3}, {5000, 0, 0}, engine::Quat(2, 0, 0, 0), true},
+  };
+  NetDevices net(Options(2));
+  ASSERT_TRUE(net.HostAndJoinAll());
+  NetProbe* door = net.ProbeWithNetId(0, 1);
+  NetProbe* copy = net.ProbeWithNetId(1, 1);
+  for (const Case& c : cases) {
+    int before = copy->bodies;
+    {
+      World::Scope scope(net[0]);
+      door->Rpc<&NetProbe::RpcBody>(c.position, c.rotation, c.velocity);
+    }
+    ASSERT_TRUE(net.devices().StepUntil([&] { return copy->bodies > before; }, 60)) << c.what;
+    const NetProbe::Body& got = copy->lastBody;
+    auto same = [](float a, float b) { return (std::isnan(a) && std::isnan(b)) || a == b; };
+    for (int i = 0; i < 3; ++i) {
+      if (c.exact) {
+        EXPECT_TRUE(same(got.position[i], c.position[i])) << c.what << " position " << i;
+        EXPECT_TRUE(same(got.velocity[i], c.velocity[i])) << c.what << " velocity " << i;
+      } else {
+        EXPECT_LE(std::abs(got.position[i] - c.position[i]), 0.07f) << c.what << " position " << i;
+        EXPECT_LE(std::abs(got.velocity[i] - c.velocity[i]), 0.0051f) << c.what << " velocity " << i;
+      }
+    }
+    if (c.exact)
+      for (int i = 0; i < 4; ++i) EXPECT_TRUE(same(got.rotation[i], c.rotation[i])) << c.what << " rotation " << i;
+    else
+      EXPECT_LE(engine::math::Angle(got.rotation, c.rotation), 0.3f) << c.what;
+  }
+  EXPECT_EQ(net.net(1).stats().closedForMalformed, 0u);
+}
+
+// A tick's newest calls go out as one batch for everyone, several datagrams long here; a call
+// that leaves one client out (a relay back past its sender) is missing from that client's copy
+// alone.
+TEST_P(HostAndClients, ATicksLatestCallsReachEveryClientButTheOneEachLeavesOut) {
+  constexpr int kCrates = 150;  // about three datagrams of poses
+  NetDevices net(Options(4));
+  ASSERT_TRUE(net.HostAndJoinAll());
+  std::vector<uint32_t> ids;
+  {
+    World::Scope scope(net[0]);
+    for (int k = 0; k < kCrates; ++k) {
+      GameObject* crate = engine::Instantiate(engine::LoadPrefab("templates/NetCrate"), {0, 0, 0}, engine::math::Identity());
+      ASSERT_TRUE(net.net(0).Spawn(*crate));
+      ids.push_back(crate->GetComponent<NetProbe>()->netId());
+    }
+  }
+  auto all = [&](int i) {
+    for (uint32_t id : ids)
+      if (!net.ProbeWithNetId(i, id)) return false;
+    return true;
+  };
+  ASSERT_TRUE(net.devices().StepUntil([&] { return all(1) && all(2) && all(3); }, 600));
+  // Crate k leaves out client 1 when k % 3 == 0, client 2 when k % 3 == 1, nobody otherwise.
+  int leftOut[2] = {net.net(1).connectionId(), net.net(2).connectionId()};
+  {
+    World::Scope scope(net[0]);
+    for (int k = 0; k < kCrates; ++k) {
+      NetProbe* crate = net.ProbeWithNetId(0, ids[size_t(k)]);
+      engine::Vec3 at(float(k), 0, 0);
+      if (k % 3 < 2)
+        crate->RpcExcept<&NetProbe::RpcBody>(leftOut[k % 3], at, engine::Quat(1, 0, 0, 0), engine::Vec3(0));
+      else
+        crate->Rpc<&NetProbe::RpcBody>(at, engine::Quat(1, 0, 0, 0), engine::Vec3(0));
+    }
+  }
+  net.devices().Step(10);
+  for (int i = 1; i <= 3; ++i)
+    for (int k = 0; k < kCrates; ++k) {
+      NetProbe* copy = net.ProbeWithNetId(i, ids[size_t(k)]);
+      bool expected = !(i == 1 && k % 3 == 0) && !(i == 2 && k % 3 == 1);
+      ASSERT_EQ(copy->bodies, expected ? 1 : 0) << "client " << i << ", crate " << k;
+      if (expected) {
+        EXPECT_EQ(copy->lastBody.position, engine::Vec3(float(k), 0, 0)) << "client " << i;
+      }
+    }
 }
 
 TEST_P(HostAndClients, SpawnedAndDestroyedObjectsReachEveryClientAndLateJoinersGetThem) {

@@ -28,6 +28,10 @@ class Transport {
   // Client: start connecting; a Connected (or Disconnected) event follows.
   virtual bool Connect(const std::string& address, uint16_t port, std::string& error) = 0;
   virtual void Send(int peer, Channel channel, const std::vector<uint8_t>& packet) = 0;
+  // The same packet to each of the peers (a tick's poses): ENet builds it once for all of them.
+  virtual void SendToEach(const std::vector<int>& peers, Channel channel, const std::vector<uint8_t>& packet) {
+    for (int peer : peers) Send(peer, channel, packet);
+  }
   // Hands out what arrived since the last call; sends what was queued.
   virtual void Poll(std::vector<TransportEvent>& events) = 0;
   // Puts what Send queued on the wire now.

@@ -6,7 +6,8 @@
 //   floats             4 bytes, IEEE 754, little-endian
 //   bool               1 byte, 0 or 1 (anything else is malformed)
 //   text               varint byte count, then that many bytes of UTF-8 (checked)
-//   vectors            3 floats; rotations 4 floats (x, y, z, w)
+//   vectors            3 floats; rotations 4 floats (x, y, z, w); a body's pose quantised
+//                      (WirePosition, WireRotation, WireVelocity: see PoseWire.h)
 //   lists              varint count (capped by the reader), then the items
 // Every read is bounds-checked: a reader that runs out or meets a bad value fails, stays
 // failed, and answers zero values from then on; the caller drops the whole message.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/net/PoseWire.h"
+
 namespace game {
 
 using engine::Quat;
@@ -20,16 +22,25 @@ std::optional<CharacterPose::Pose> CharacterPose::Drive(Vec3 position, Quat rota
   Vec3 velocity = motorVelocity ? *motorVelocity : (dt > 0 && glm::length(step) <= 1 ? step / dt : Vec3(0));
   lastFramePosition_ = position;
   if (sincePoseSent_ + 1e-4f < 1.f / kPoseRate) return std::nullopt;
-  if (sentTime_ >= 0 && sincePoseSent_ < kPoseKeepalive) {
+  float keepalive = still_ ? kStillKeepalive : kPoseKeepalive;
+  if (sentTime_ >= 0 && sincePoseSent_ < keepalive) {
     Pose predicted = Predict(sent_, sentYawRate_, float(now - sentTime_));
     bool predictable = glm::length(predicted.position - position) <= kPoseTolerance &&
                        engine::math::Angle(predicted.rotation, rotation) <= kTurnTolerance &&
                        glm::length(velocity - predicted.velocity) <= kPoseTolerance;
     if (predictable) return std::nullopt;
   }
+  // What the others will read, to the centimetre: both sides predict from the same numbers.
+  Pose previous = sent_;
+  bool sentBefore = sentTime_ >= 0;
+  sent_ = {engine::net::pose_wire::Quantised(engine::net::WirePosition(position)),
+           engine::net::pose_wire::Quantised(engine::net::WireRotation(rotation)),
+           engine::net::pose_wire::Quantised(engine::net::WireVelocity(velocity))};
   // Receivers work the turn out the same way, from the last two poses they heard.
-  sentYawRate_ = sentTime_ >= 0 ? YawRate(sent_.rotation, rotation, now - sentTime_) : 0;
-  sent_ = {position, rotation, velocity};
+  sentYawRate_ = sentBefore ? YawRate(previous.rotation, sent_.rotation, now - sentTime_) : 0;
+  still_ = sentBefore && glm::length(sent_.position - previous.position) <= kStillDistance &&
+           engine::math::Angle(sent_.rotation, previous.rotation) <= kStillTurn &&
+           glm::length(sent_.velocity) <= kPoseTolerance;
   sentTime_ = now;
   sincePoseSent_ = 0;
   return sent_;
@@ -60,6 +71,7 @@ void CharacterPose::Teleport(Vec3 position, double now, bool drives) {
   if (drives) {
     lastFramePosition_ = position;
     sentTime_ = -1;  // tell the others at once
+    still_ = false;
     sincePoseSent_ = 1e9f;
   }
 }

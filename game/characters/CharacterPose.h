@@ -4,10 +4,13 @@
 //
 // After each pose the receivers carry it forward along the arc its velocity and turn rate
 // draw (the rate from the last two poses; a sudden about-face of over 60 degrees is not a
-// turn). The driver works the same prediction out and sends again only when it is off by more
-// than kPoseTolerance in position or velocity or kTurnTolerance in heading, or kPoseKeepalive
-// has passed; never more often than kPoseRate. Remote copies move halfway to the predicted pose
-// each frame. CharacterSystem owns one and puts what it decides on the wire.
+// turn). The driver works the same prediction out, from the pose as the others read it off the
+// wire, and sends again only when it is off by more than kPoseTolerance in position or velocity
+// or kTurnTolerance in heading, or the keepalive has passed; never more often than kPoseRate.
+// The keepalive is kPoseKeepalive, and kStillKeepalive once a pose has been sent twice standing
+// still (the repeat mends a lost last pose within kPoseKeepalive; a late joiner gets the pose
+// with the spawn). Remote copies move halfway to the predicted pose each frame. CharacterSystem
+// owns one and puts what it decides on the wire.
 #include <optional>
 
 #include "engine/core/Math.h"
@@ -24,6 +27,10 @@ class CharacterPose {
 
   static constexpr float kPoseRate = 30;          // poses a second at most
   static constexpr float kPoseKeepalive = 0.5f;   // seconds between poses that were predictable
+  static constexpr float kStillKeepalive = 3;     // ... once the character stands still
+  // Two poses this close, the second at most this fast, are a character standing still.
+  static constexpr float kStillDistance = 0.01f;  // units
+  static constexpr float kStillTurn = 0.5f;       // degrees
   static constexpr float kPoseTolerance = 0.05f;  // units a prediction may be off before a new pose goes
   static constexpr float kTurnTolerance = 2;      // degrees
   // A prediction carries a pose on for this long at most: a copy that hears nothing stops there.
@@ -73,6 +80,7 @@ class CharacterPose {
   double sentTime_ = -1;
   float sentYawRate_ = 0;
   float sincePoseSent_ = 1e9f;
+  bool still_ = false;  // the last two poses sent stood still: the long keepalive
   engine::Vec3 lastFramePosition_{0};
 };
 

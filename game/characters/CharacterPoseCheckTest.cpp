@@ -130,7 +130,7 @@ TEST(ClientPoses, AreTakenInsideTheLevelAtAPlausibleSpeedWithARealRotationAndNoJ
     EXPECT_EQ(host->posesHeard() > heard, c.taken) << c.what;
     if (c.taken) {
       base = sent;
-      EXPECT_EQ(host->syncPosition(), sent) << c.what;
+      EXPECT_LE(glm::length(host->syncPosition() - sent), 0.01f) << c.what << ": as sent, to the centimetre";
       EXPECT_NEAR(glm::length(host->syncRotation()), 1, 1e-5f) << c.what << ": passed on normalised";
     }
   }

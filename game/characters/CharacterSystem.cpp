@@ -168,7 +168,11 @@ void CharacterSystem::PoseTakenAt(Vec3 position, double now) {
   fastFallSince_ = -1;
 }
 
-void CharacterSystem::CmdUpdateTransform(Vec3 position, Quat rotation, Vec3 velocity) {
+void CharacterSystem::CmdUpdateTransform(engine::net::WirePosition wirePosition, engine::net::WireRotation wireRotation,
+                                         engine::net::WireVelocity wireVelocity) {
+  Vec3 position = wirePosition;
+  Quat rotation = wireRotation;
+  Vec3 velocity = wireVelocity;
   auto* system = world().GetSystem<engine::net::NetworkSystem>();
   int sender = system ? system->commandSender() : -1;
   if (!Finite(position) || !Finite(rotation) || !Finite(velocity)) {
@@ -197,7 +201,8 @@ void CharacterSystem::CmdUpdateTransform(Vec3 position, Quat rotation, Vec3 velo
     Rpc<&CharacterSystem::RpcUpdateTransform>(position, rotation, velocity);
 }
 
-void CharacterSystem::RpcUpdateTransform(Vec3 position, Quat rotation, Vec3 velocity) {
+void CharacterSystem::RpcUpdateTransform(engine::net::WirePosition position, engine::net::WireRotation rotation,
+                                         engine::net::WireVelocity velocity) {
   ++posesHeard_;
   if (DrivesPose()) return;  // our own pose: an echo would pull us back
   pose_.Receive({position, rotation, velocity}, engine::Time::timeAsDouble(), posesHeard_ > 1);

@@ -27,6 +27,7 @@
 
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Math.h"
+#include "engine/net/PoseWire.h"
 #include "game/characters/CharacterPose.h"
 #include "game/characters/ShotLimits.h"
 #include "game/combat/DamageManager.h"
@@ -147,8 +148,11 @@ class CharacterSystem : public DamageManager, public ControlledCharacter, public
   int posesHeard() const { return posesHeard_; }
 
   // --- network (argument order is the wire's) ---------------------------------------------------
-  void CmdUpdateTransform(engine::Vec3 position, engine::Quat rotation, engine::Vec3 velocity);
-  void RpcUpdateTransform(engine::Vec3 position, engine::Quat rotation, engine::Vec3 velocity);
+  // A pose travels quantised (PoseWire.h): the driver predicts from what the others read.
+  void CmdUpdateTransform(engine::net::WirePosition position, engine::net::WireRotation rotation,
+                          engine::net::WireVelocity velocity);
+  void RpcUpdateTransform(engine::net::WirePosition position, engine::net::WireRotation rotation,
+                          engine::net::WireVelocity velocity);
   void CmdAttackAnimation(int attacktype);
   void RpcAttackAnimation(int attacktype);
   void CmdattackTo(engine::Vec3 direction, int attacktype);

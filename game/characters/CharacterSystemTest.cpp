@@ -75,6 +75,62 @@ TEST(CharacterPose, RemoteCopiesHalveTheirDistanceToTheOwnersPoseEachFrameAndThe
   EXPECT_EQ(net.On(1, id)->transform().position().x, 8);
 }
 
+// A pose crosses the wire quantised: both clients hold the server's pose to the
+// centimetre (the float's own step far out) and a third of a degree, wherever it stands.
+TEST(CharacterPose, ArrivesQuantisedWithinACentimetreAndAThirdOfADegreeOnEveryOtherDevice) {
+  struct Case {
+    const char* what;
+    Vec3 position;
+    float yaw;
+  } cases[] = {
+      {"near the origin", {0.004f, 0, -0.006f}, 0},
+      {"across a byte's edge", {0.645f, 1.8f, -81.925f}, 45},
+      {"turned about", {12.5f, 0, 30}, 179.9f},
+      {"turned the other way", {-40, 2, 7.25f}, -179.9f},
+      {"far out", {99999.99f, 0, -123456.78f}, 90},
+      {"back home", {1, 0, 1}, -30},
+  };
+  CombatNet net;
+  uint32_t id = net.Spawn({0, 0, 0}, "", "zombies");  // the server drives it: no jump is refused
+  ASSERT_NE(id, 0u) << net.Logs();
+  net.Step(10);
+  for (const Case& c : cases) {
+    Quat rotation = engine::math::Euler(0, c.yaw, 0);
+    OnDevice(net, 0, id, [&](TestFighter& f) { f.transform().SetPositionAndRotation(c.position, rotation); });
+    net.Step(20);
+    for (int i : {1, 2}) {
+      TestFighter* copy = net.On(i, id);
+      Vec3 error = copy->syncPosition() - c.position;
+      float bound = 0.006f + glm::length(c.position) * 1.2e-7f;
+      EXPECT_LE(std::abs(error.x), bound) << c.what << " on device " << i;
+      EXPECT_LE(std::abs(error.y), bound) << c.what << " on device " << i;
+      EXPECT_LE(std::abs(error.z), bound) << c.what << " on device " << i;
+      EXPECT_LE(engine::math::Angle(copy->syncRotation(), rotation), 0.3f) << c.what << " on device " << i;
+    }
+  }
+}
+
+// A zombie that has stood still long enough for the long keepalive: a client that joins now
+// sees it where it stands from its spawn, without waiting for the next pose.
+TEST(CharacterPose, ALateJoinerSeesAStandingCharacterWhereItStandsAtOnce) {
+  CombatNet net(3, 1);
+  uint32_t id = net.Spawn({0, 0, 0}, "", "zombies");
+  ASSERT_NE(id, 0u) << net.Logs();
+  Quat turned = engine::math::Euler(0, 135, 0);
+  OnDevice(net, 0, id, [&](TestFighter& f) { f.transform().SetPositionAndRotation({-7.5f, 0, 4.25f}, turned); });
+  net.Step(60 * 5);  // its pose sent, repeated, and then quiet
+  int heard = net.On(1, id)->posesHeard();
+  net.Step(60);
+  EXPECT_EQ(net.On(1, id)->posesHeard(), heard) << "standing still, it says nothing for a second";
+  ASSERT_TRUE(net.Join(2)) << net.Logs();
+  ASSERT_TRUE(net.StepUntil([&] { return net.On(2, id) != nullptr; }, 60));
+  net.Step(2);
+  TestFighter* copy = net.On(2, id);
+  EXPECT_LE(glm::length(copy->transform().position() - Vec3(-7.5f, 0, 4.25f)), 0.01f);
+  EXPECT_LE(engine::math::Angle(copy->transform().rotation(), turned), 0.3f);
+  EXPECT_EQ(copy->posesHeard(), 0) << "from the spawn alone";
+}
+
 TEST(CharacterPose, ServerDrivenCharactersReachEveryClientAndTheHostDoesNotPushClientsCopies) {
   CombatNet net;
   uint32_t zombie = net.Spawn({0, 0, 0}, "", "zombies");

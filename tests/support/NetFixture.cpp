@@ -15,6 +15,7 @@ void NetProbe::Describe(engine::ClassBuilder<NetProbe>& c) {
   c.ClientRpc<&NetProbe::RpcShout>("RpcShout");
   c.TargetRpc<&NetProbe::TargetTell>("TargetTell");
   c.ClientRpc<&NetProbe::RpcPose>("RpcPose");
+  c.ClientRpc<&NetProbe::RpcBody>("RpcBody");
 }
 VANTOR_COMPONENT(NetProbe, engine::net::NetworkBehaviour);
 VANTOR_COMPONENT(NetProbeKind, NetProbe);

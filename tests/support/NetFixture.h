@@ -6,6 +6,7 @@
 
 #include "engine/content/ComponentRegistry.h"
 #include "engine/net/NetworkBehaviour.h"
+#include "engine/net/PoseWire.h"
 #include "engine/net/NetworkIdentity.h"
 #include "engine/net/NetworkManager.h"
 #include "tests/support/Devices.h"
@@ -48,6 +49,18 @@ class NetProbe : public engine::net::NetworkBehaviour {
     lastPose = position;
   }
   engine::Vec3 lastPose{0};
+  // A body's whole pose, quantised on the wire as a character's is.
+  void RpcBody(engine::net::WirePosition position, engine::net::WireRotation rotation,
+               engine::net::WireVelocity velocity) {
+    ++bodies;
+    lastBody = {position, rotation, velocity};
+  }
+  struct Body {
+    engine::Vec3 position{0};
+    engine::Quat rotation{1, 0, 0, 0};
+    engine::Vec3 velocity{0};
+  } lastBody;
+  int bodies = 0;
 
   static void Describe(engine::ClassBuilder<NetProbe>& c);
 };
@@ -57,6 +70,9 @@ class NetProbe : public engine::net::NetworkBehaviour {
 // Only the newest pose of a send matters.
 template <>
 inline constexpr engine::net::Delivery engine::net::kDeliveryOf<&support::NetProbe::RpcPose> =
+    engine::net::Delivery::Latest;
+template <>
+inline constexpr engine::net::Delivery engine::net::kDeliveryOf<&support::NetProbe::RpcBody> =
     engine::net::Delivery::Latest;
 
 namespace support {
