@@ -181,7 +181,7 @@ const std::vector<Program>& Programs() {
         "--send-rate", "--stats-interval", "--stats-every", "--metrics-port", "--metrics-address"}},
       {support::kBotProgram,
        {"--connect", "--match", "--matchmaker", "--name", "--seconds", "--wander", "--chat", "--drop-flood",
-        "--idle-connections", "--eat", "--pickup", "--fight", "--sight", "--reconnect", "--save-every", "--data", "--assets", "--count"}},
+        "--idle-connections", "--eat", "--pickup", "--fight", "--sight", "--hold-fire", "--reconnect", "--save-every", "--data", "--assets", "--count"}},
       {support::kMatchmakerProgram,
        {"--port", "--relay-port", "--public-address", "--bind", "--expiry-seconds", "--relay-idle-seconds",
         "--max-matches", "--max-allocations", "--relay-claim-seconds", "--max-waiting-joins", "--http-request-seconds",

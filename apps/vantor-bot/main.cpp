@@ -16,7 +16,8 @@
 // others saw of it); --pickup walks to the nearest item lying in the level and into it, and
 // once its inventory holds something steps back and stands still.
 // --fight turns to the nearest living zombie or animal it sees (within --sight units, 40 unless
-// given; 0 sees none), or without one to the nearest living character of another player, walks
+// given; 0 sees none), or without one to the nearest living character of another player (with
+// --hold-fire it only walks right up to it, never firing: bait), walks
 // up to it and pulls its held weapon's trigger while
 // the aim is on it (reloading when the magazine is empty), all through the mouse, movement and
 // fire input a player gives; a dead character is respawned as the respawn button would.
@@ -131,8 +132,8 @@ class Pilot {
  public:
   enum class Mode { Idle, Wander, Pickup, Fight };
 
-  Pilot(Mode mode, engine::World& world, float sight)
-      : mode_(mode), input_(engine::InputSystem::Of(world).scripted()), sight_(sight) {}
+  Pilot(Mode mode, engine::World& world, float sight, bool holdFire = false)
+      : mode_(mode), input_(engine::InputSystem::Of(world).scripted()), sight_(sight), holdFire_(holdFire) {}
 
   void Frame(float now, float stopAt) {
     game::CharacterSystem* self = OwnCharacter();
@@ -231,7 +232,8 @@ class Pilot {
     input_.SetAxis("Horizontal", 0);
 
     auto* weapon = dynamic_cast<game::FPSWeaponEquipment*>(self.HeldItem());
-    const float reach = weapon ? weapon->Distance : 2.f;
+    // Holding fire it walks right up to the foe, as bait does.
+    const float reach = holdFire_ ? 1.f : weapon ? weapon->Distance : 2.f;
     const float distance = look.distance;
     input_.SetAxis("Vertical", distance > 0.7f * reach && std::abs(yawError) < 45.f ? 1.f : 0.f);
     if (weapon && !weapon->InfinityAmmo && weapon->Ammo < 1 && !weapon->reloading && weapon->AmmoHave > 0)
@@ -239,7 +241,7 @@ class Pilot {
     else
       input_.ReleaseKey(engine::KeyCode::R);
     const bool onAim = std::abs(yawError) < 5.f && std::abs(pitchError) < 8.f && distance <= reach;
-    const bool pull = onAim && !firing_;
+    const bool pull = onAim && !firing_ && !holdFire_;
     if (pull) input_.PressButton("Fire1");
     if (!pull && firing_) input_.ReleaseButton("Fire1");
     firing_ = pull;
@@ -286,6 +288,7 @@ class Pilot {
   Mode mode_;
   engine::ScriptedInput& input_;
   float sight_;
+  bool holdFire_ = false;
   std::optional<engine::Vec3> last_;
   std::optional<float> gotItemAt_;
   int consumed_ = 0;
@@ -334,6 +337,7 @@ class FightTally {
         if (was != huntersAlive_.end() && was->second && !living && self && !self->ID.get().empty() &&
             c->LastHitByID.get() == self->ID.get())
           ++zombieKills_;
+        lastHitBy_[netId] = c->LastHitByID.get();
         continue;
       }
       const std::string& id = c->ID.get();
@@ -353,6 +357,14 @@ class FightTally {
     if (self && self == lastSelf_ && hp < lastHP_ && self->LastHitByID.get().empty() && hunterInReach) ++zombieHits_;
     lastSelf_ = self;
     lastHP_ = hp;
+    // A hunter that died on the server goes from every device at once (its body is replaced), often
+    // in the very update that carries its last hit: one gone while alive, last hit by this bot's
+    // character, was its kill.
+    for (const auto& [netId, wasLiving] : huntersAlive_)
+      if (!huntersAlive.count(netId)) {
+        if (wasLiving && self && !self->ID.get().empty() && lastHitBy_[netId] == self->ID.get()) ++zombieKills_;
+        lastHitBy_.erase(netId);
+      }
     alive_ = std::move(alive);
     huntersAlive_ = std::move(huntersAlive);
   }
@@ -373,6 +385,7 @@ class FightTally {
  private:
   std::map<std::string, bool> alive_;
   std::map<uint32_t, bool> huntersAlive_;
+  std::map<uint32_t, std::string> lastHitBy_;  // each hunter's last hitter as last seen
   std::set<uint32_t> seenHunters_;
   const game::CharacterSystem* lastSelf_ = nullptr;
   int lastHP_ = 0;
@@ -390,6 +403,7 @@ struct Orders {
   long seconds = 10;
   Pilot::Mode mode = Pilot::Mode::Idle;
   float sight = kHunterSight;  // --sight: how far it sees zombies and animals
+  bool holdFire = false;       // --hold-fire: fights without firing, walking right up
   bool reconnect = false;
   std::optional<double> saveEvery;
   long chat = 0, dropFlood = 0;
@@ -402,7 +416,7 @@ class Bot {
  public:
   Bot(const Orders& orders, int number)
       : orders_(orders), number_(number), world(Options(orders, number)), net(engine::net::NetworkSystem::Of(world)),
-        pilot(orders.mode, world, orders.sight) {}
+        pilot(orders.mode, world, orders.sight, orders.holdFire) {}
 
   // Boots the device to the main menu: 0, or the status to exit with.
   int Start();
@@ -636,7 +650,7 @@ int main(int argc, char** argv) {
   apps::Endpoint connect;
   std::string match, matchmaker, name, data, assets;
   long seconds = 10;
-  bool wander = false, pickup = false, fight = false, reconnect = false;
+  bool wander = false, pickup = false, fight = false, reconnect = false, holdFire = false;
   double saveEvery = 0;
   long chat = 0, dropFlood = 0, idleConnections = 0, count = 1, sight = kHunterSight;
   double eatAfter = 0;
@@ -662,6 +676,7 @@ int main(int argc, char** argv) {
              "turn to the nearest zombie or animal in sight, else the nearest other player's character, and fire the\n"
              "held weapon at it");
   cli.Number("--sight", "N", sight, 0, 1000, "with --fight: how far it sees zombies and animals, in units (0: none)");
+  cli.Switch("--hold-fire", holdFire, "with --fight: walk right up to the foe and never fire (bait for a test)");
   cli.Switch("--reconnect", reconnect, "join again a second after the game drops, for as long as it plays");
   cli.Decimal("--save-every", "S", saveEvery, 0.05, 3600, "save its character every S seconds")
       .Default("the level's interval");
@@ -683,6 +698,7 @@ int main(int argc, char** argv) {
   if (!cli.Given("--connect") && !cli.Given("--match"))
     return cli.Refuse("give --connect HOST:PORT, or --match NAME with --matchmaker URL");
   if (cli.Given("--sight") && !fight) return cli.Refuse("--sight is a way to --fight: give --fight");
+  if (holdFire && !fight) return cli.Refuse("--hold-fire is a way to --fight: give --fight");
   if (cli.Given("--match") && !cli.Given("--matchmaker")) return cli.Refuse("--match needs --matchmaker URL");
   if (int(wander) + int(pickup) + int(fight) > 1)
     return cli.Refuse("--wander, --pickup and --fight cannot be used together");
@@ -715,6 +731,7 @@ int main(int argc, char** argv) {
   orders.dropFlood = dropFlood;
   if (cli.Given("--eat")) orders.eatAfter = eatAfter;
   orders.sight = float(sight);
+  orders.holdFire = holdFire;
 
   // Every device boots before any joins, so all play for the same seconds.
   std::vector<std::unique_ptr<Bot>> bots;

@@ -176,7 +176,12 @@ TEST(ServerAndBots, FightingBotsKillAndDieAndTheirTalliesAddUp) {
 TEST(ServerAndBots, FightingBotsMeetTheZombiesOfZombieland) {
   LocalGame game;
   ASSERT_TRUE(game.server.started());
-  auto bots = game.Bots(3, "hunter", {"--seconds", "60", "--fight"});
+  // Two shoot what they meet; the third walks up to it without firing, so a zombie's blow lands
+  // however fast the others' shots are. They look far (the level keeps its hunters away from the
+  // spawn markers), so they go for the hunters rather than for each other.
+  auto bots = game.Bots(2, "hunter", {"--seconds", "60", "--fight", "--sight", "150"});
+  auto bait = game.Bots(1, "bait", {"--seconds", "60", "--fight", "--hold-fire", "--sight", "150"}, 3);
+  bots.push_back(std::move(bait[0]));
   int seen = 0, killed = 0, hits = 0;
   for (auto& bot : bots) {
     ASSERT_EQ(bot->Wait(std::chrono::seconds(120)), 0) << bot->Stderr() << "\n--- server:\n" << game.server.Stderr();
