@@ -45,7 +45,7 @@ const Vec3 kFloorAt{0, -0.5f, 0}, kFloorSize{240, 1, 240};
 // Zombieland's zombie on a floor, with prey tagged "Player" the server moves about.
 class ParkWorld {
  public:
-  explicit ParkWorld(int devices = 1, bool navmesh = false) : net(devices) {
+  explicit ParkWorld(int devices = 1, bool navmesh = false, int joined = -1) : net(devices, joined) {
     std::filesystem::copy(engine::DefaultAssetsFolder(), net.net().assets(),
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);
     support::WriteFile(net.net().assets() / "templates/test/Prey.json", R"({"name": "Prey", "tag": "Player",
@@ -293,6 +293,23 @@ TEST(AIParking, AParkedZombiesCopyOnAClientStandsWhereTheServersDoes) {
   w.net.Step(2 * kFrames);
   EXPECT_EQ(brain->transform().position(), server);
   EXPECT_LT(glm::length(w.Copy(1, brain)->transform().position() - copy), 0.01f) << "and stays there";
+}
+
+TEST(AIParking, AClientJoiningWhileAZombieIsParkedSeesItStandAndThenFollowsItsChase) {
+  ParkWorld w(2, true, 0);
+  ASSERT_TRUE(engine::NavSystem::Of(w.host()).ready());
+  uint32_t prey = w.Prey({110, 0.05f, 0});
+  AICharacterControllerNav* brain = w.Zombie({0, 0.05f, 0}, 40);
+  ASSERT_TRUE(w.net.StepUntil([&] { return brain->parked(); }, kParkFrames));
+  ASSERT_TRUE(w.net.Join(1));
+  ASSERT_TRUE(w.net.StepUntil([&] { return w.Copy(1, brain) != nullptr; }, 120));
+  w.net.Step(kFrames);
+  EXPECT_LT(glm::length(w.Copy(1, brain)->transform().position() - brain->transform().position()), 0.1f);
+  w.MovePrey(prey, {12, 0.05f, 0});
+  ASSERT_TRUE(w.net.StepUntil([&] { return brain->transform().position().x > 4; }, 10 * kFrames)) << "it chases";
+  w.net.Step(10);
+  EXPECT_LT(glm::length(w.Copy(1, brain)->transform().position() - brain->transform().position()), 0.5f)
+      << "the copy follows the chase";
 }
 
 }  // namespace
