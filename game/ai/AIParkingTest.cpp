@@ -290,6 +290,9 @@ TEST(AIParking, AParkedZombiesCopyOnAClientStandsWhereTheServersDoes) {
   const Vec3 server = brain->transform().position();
   const Vec3 copy = w.Copy(1, brain)->transform().position();
   EXPECT_LT(glm::length(copy - server), 0.1f) << "the copy stands where the server's zombie does";
+  auto* copyBrain = w.Copy(1, brain)->GetComponent<AICharacterControllerNav>();
+  EXPECT_FALSE(copyBrain->parked() || copyBrain->settling()) << "only the server decides to park";
+  EXPECT_TRUE(w.Copy(1, brain)->GetComponent<game::HumanCharacter>()->enabled());
   w.net.Step(2 * kFrames);
   EXPECT_EQ(brain->transform().position(), server);
   EXPECT_LT(glm::length(w.Copy(1, brain)->transform().position() - copy), 0.01f) << "and stays there";
