@@ -8,6 +8,11 @@
 // BM_ServerTickZombiesChasingPlayers (manual time: the host's whole world step at 60 Hz):
 //   tick_ms (mean), tick_p99_ms, tick_worst_ms, chasing (zombies with a target at the end),
 //   hp_lost_per_s (what their blows took from the players, all together).
+// BM_ServerTickZombiesOverTheLevel (manual time, the same step): 500 zombies on a grid over all of
+//   zombieland's ground and 64 players in four groups of 16 about the town (its square, the store,
+//   the houses, the warehouse yard), walking small circles. Those beyond their AwakeDistance park.
+//   tick_ms, tick_p99_ms, tick_worst_ms, parked (zombies parked at the end), chasing. The second
+//   argument 0 keeps every zombie awake (AwakeDistance 0), the cost before zombies parked.
 // BM_ZombielandNavMeshBuild (manual time: from the level's start to the navmesh ready):
 //   build_s (the builder's own figure), worst_frame_ms and frames (the host's frames while it
 //   built, each a full world step of 1/60 s, paced at 60 a second as a server paces them).
@@ -16,6 +21,7 @@
 //
 // Measured on one core of a shared machine: 22.0 ms a frame with the 500 zombies (32.1 ms at the
 // 99th percentile), 1.0 ms with the players alone; the navmesh in 0.36 s, its worst frame 0.8 ms.
+// Over the level: 12.4 ms (16.3 ms p99) with 121 of the 500 parked, 16.8 ms (23.4 ms) all awake.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -31,6 +37,7 @@
 #include "engine/core/World.h"
 #include "engine/nav/NavSystem.h"
 #include "engine/net/NetworkSystem.h"
+#include "engine/physics/PhysicsSystem.h"
 #include "game/ai/AICharacterController.h"
 #include "game/characters/CharacterSystem.h"
 #include "tests/support/GameFixture.h"
@@ -50,6 +57,15 @@ bool HostZombieland(support::GameDevices& game) {
   return game.StepUntil([&] { return game.InGame(0); }, 600);
 }
 
+// A host of zombieland with its navmesh built, ready to spawn player characters.
+bool HostForPlayers(support::GameDevices& game) {
+  engine::World& host = game[0];
+  if (!HostZombieland(game) || !game.StepUntil([&] { return engine::NavSystem::Of(host).ready(); }, 100000, true))
+    return false;
+  game.On(0, [&] { engine::net::NetworkSystem::Of(host).RegisterPrefab(engine::LoadPrefab("templates/PlayerA")); });
+  return true;
+}
+
 engine::GameObject* SpawnAt(engine::World& world, const char* templ, Vec3 at) {
   engine::World::Scope scope(world);
   engine::GameObject* o = engine::Instantiate(engine::LoadPrefab(templ), at, engine::math::Identity());
@@ -62,16 +78,36 @@ engine::GameObject* SpawnAt(engine::World& world, const char* templ, Vec3 at) {
   return o;
 }
 
+// The ground under (x, z), from above the level's highest hill.
+Vec3 Ground(engine::World& world, float x, float z) {
+  engine::World::Scope scope(world);
+  engine::RaycastHit hit;
+  if (!engine::Raycast({x, 60, z}, {0, -1, 0}, 120, hit)) return {x, 0.05f, z};
+  return hit.point + Vec3(0, 0.05f, 0);
+}
+
+struct TickFigures {
+  std::vector<double> ticks;
+  void Counters(benchmark::State& state) const {
+    std::vector<double> sorted = ticks;
+    std::sort(sorted.begin(), sorted.end());
+    double total = 0;
+    for (double t : ticks) total += t;
+    state.counters["tick_ms"] = ticks.empty() ? 0 : total / double(ticks.size());
+    state.counters["tick_p99_ms"] =
+        sorted.empty() ? 0 : sorted[std::min(sorted.size() - 1, size_t(double(sorted.size()) * 0.99))];
+    state.counters["tick_worst_ms"] = sorted.empty() ? 0 : sorted.back();
+  }
+};
+
 void BM_ServerTickZombiesChasingPlayers(benchmark::State& state) {
   const int players = int(state.range(0)), zombies = int(state.range(1));
   support::GameDevices game(1);
   engine::World& host = game[0];
-  if (!HostZombieland(game) ||
-      !game.StepUntil([&] { return engine::NavSystem::Of(host).ready(); }, 100000, true)) {
+  if (!HostForPlayers(game)) {
     state.SkipWithError("zombieland did not start with its navmesh");
     return;
   }
-  game.On(0, [&] { engine::net::NetworkSystem::Of(host).RegisterPrefab(engine::LoadPrefab("templates/PlayerA")); });
   // Players on a ring in the town; zombies in a square block west of it, all within chase range.
   std::vector<engine::GameObject*> walkers;
   for (int k = 0; k < players; ++k) {
@@ -82,7 +118,8 @@ void BM_ServerTickZombiesChasingPlayers(benchmark::State& state) {
     SpawnAt(host, "templates/HumanZombie", {-12 - float(k % 20) * 1.2f, 0.05f, -6 + float(k / 20) * 1.2f});
   game.devices().Step(120);
 
-  std::vector<double> ticks;
+  TickFigures figures;
+  std::vector<double>& ticks = figures.ticks;
   long rounds = 0;
   auto hpLost = [&] {
     long lost = 0;
@@ -109,20 +146,78 @@ void BM_ServerTickZombiesChasingPlayers(benchmark::State& state) {
     ticks.push_back(ms);
     ++rounds;
   }
-  std::vector<double> sorted = ticks;
-  std::sort(sorted.begin(), sorted.end());
-  double total = 0;
-  for (double t : ticks) total += t;
   int chasing = 0;
   game.On(0, [&] {
     for (auto* brain : engine::FindObjectsOfType<game::AICharacterController>()) chasing += brain->ObjectTarget ? 1 : 0;
   });
-  state.counters["tick_ms"] = ticks.empty() ? 0 : total / double(ticks.size());
-  state.counters["tick_p99_ms"] = sorted.empty() ? 0 : sorted[std::min(sorted.size() - 1, size_t(double(sorted.size()) * 0.99))];
-  state.counters["tick_worst_ms"] = sorted.empty() ? 0 : sorted.back();
+  figures.Counters(state);
   state.counters["chasing"] = chasing;
   state.counters["hp_lost_per_s"] = double(hpLost() - lostBefore) / (double(rounds) * kFrame);
 }
+void BM_ServerTickZombiesOverTheLevel(benchmark::State& state) {
+  const int zombies = int(state.range(0));
+  const bool parking = state.range(1) != 0;  // 0: every zombie stays awake, as before parking
+  support::GameDevices game(1);
+  engine::World& host = game[0];
+  if (!HostForPlayers(game)) {
+    state.SkipWithError("zombieland did not start with its navmesh");
+    return;
+  }
+  const Vec3 groups[] = {{0, 0, 8}, {22, 0, 12}, {-20, 0, 30}, {-26, 0, -42}};
+  struct Walker {
+    engine::GameObject* body;
+    Vec3 centre;
+    float phase;
+  };
+  std::vector<Walker> walkers;
+  for (const Vec3& g : groups)
+    for (int k = 0; k < 16; ++k) {
+      const float a = float(k) * 6.2832f / 16;
+      const Vec3 centre = Ground(host, g.x, g.z);
+      walkers.push_back({SpawnAt(host, "templates/PlayerA", centre + Vec3(6 * std::sin(a), 0, 6 * std::cos(a))), centre, a});
+    }
+  // A 25 by 20 grid over the ground inside the level's edge.
+  const int columns = 25, rows = (zombies + columns - 1) / columns;
+  for (int k = 0; k < zombies; ++k) {
+    const float x = -185 + 370 * (float(k % columns) + 0.5f) / float(columns);
+    const float z = -185 + 370 * (float(k / columns) + 0.5f) / float(std::max(rows, 1));
+    engine::GameObject* zombie = SpawnAt(host, "templates/HumanZombie", Ground(host, x, z));
+    if (zombie && !parking) zombie->GetComponent<game::AICharacterController>()->AwakeDistance = 0;
+  }
+  game.devices().Step(240);
+
+  TickFigures figures;
+  long rounds = 0;
+  for (auto _ : state) {
+    {
+      engine::World::Scope scope(host);
+      const float t = float(rounds) * kFrame;
+      for (Walker& w : walkers) {
+        const float a = w.phase + 0.3f * t;
+        const Vec3 at = w.centre + Vec3(6 * std::sin(a), 0, 6 * std::cos(a));
+        w.body->transform().SetPositionAndRotation(at, engine::math::LookRotation(Vec3(std::cos(a), 0, -std::sin(a))));
+      }
+    }
+    const Clock::time_point start = Clock::now();
+    host.Step(kFrame);
+    const double ms = Ms(Clock::now() - start);
+    state.SetIterationTime(ms / 1000);
+    figures.ticks.push_back(ms);
+    ++rounds;
+  }
+  int parked = 0, chasing = 0;
+  game.On(0, [&] {
+    for (auto* brain : engine::FindObjectsOfType<game::AICharacterController>()) {
+      parked += brain->parked() ? 1 : 0;
+      chasing += brain->ObjectTarget ? 1 : 0;
+    }
+  });
+  figures.Counters(state);
+  state.counters["parked"] = parked;
+  state.counters["chasing"] = chasing;
+}
+BENCHMARK(BM_ServerTickZombiesOverTheLevel)->Args({500, 1})->Args({500, 0})->Iterations(1200)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_ServerTickZombiesChasingPlayers)
     ->Args({64, 500})
     ->Args({64, 0})

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/content/ComponentRegistry.h"
+#include "engine/anim/Animator.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
@@ -70,6 +71,8 @@ void AICharacterController::OnStart() {
   aiState = 0;
   attackTemp_ = jumpTemp_ = soundTime_ = Now();
   soundTimeDuration_ = engine::Random::Range(0.f, IdleSoundDelay);
+  // Spread over the interval: a level's or a spawner's zombies made on one frame test on different ones.
+  nextFarCheck_ = Now() + engine::Random::Range(0.f, float(kFarCheckInterval));
   // An AI character belongs to no player.
   if (CharacterSystem* c = character.get(); c && DecidesHere()) c->ID = "";
 }
@@ -83,10 +86,18 @@ void AICharacterController::OnUpdate() {
     soundTimeDuration_ = engine::Random::Range(0.f, IdleSoundDelay);
     soundTime_ = Now();
   }
+  if (!c->IsAlive && park_ != Park::Awake) {
+    // The death switch now owns the motor (a respawn turns it on); the rest comes back on.
+    std::erase_if(parkedParts_, [&](const engine::Ref<engine::Component>& part) { return part.get() == motor(); });
+    WakeUp();
+  }
   if (c->IsAlive && DecidesHere()) ServerFrame();
 }
 
+void AICharacterController::OnDisable() { WakeUp(); }
+
 void AICharacterController::ServerFrame() {
+  if (park_ != Park::Awake && ParkFrame()) return;
   CharacterSystem& c = *character.get();
   if (CharacterMotor* m = motor()) m->IsServerControl = true;
   DistanceAttack = c.PrimaryWeaponDistance;
@@ -115,6 +126,92 @@ void AICharacterController::ServerFrame() {
     SearchStep();
 
   MoveStep();
+
+  if (!ObjectTarget && Now() >= nextFarCheck_) {
+    nextFarCheck_ = Now() + kFarCheckInterval;
+    if (Far()) {
+      park_ = Park::Settling;
+      settleUntil_ = Now() + kSettleTime;
+      standAt_ = position;
+      parkedHP_ = c.HP;
+    }
+  }
+}
+
+// --- parking ----------------------------------------------------------------------------------
+
+float AICharacterController::NearestHunted() const {
+  const Vec3 position = transform().position();
+  float nearest = std::numeric_limits<float>::infinity();
+  TaggedObjects& tagged = TaggedObjects::Of(world());
+  for (const std::string& tag : TargetTag)
+    for (GameObject* candidate : tagged.WithTag(tag)) {
+      if (candidate->destroying() || !candidate->activeInHierarchy()) continue;
+      nearest = std::min(nearest, glm::length(candidate->transform().position() - position));
+    }
+  return nearest;
+}
+
+bool AICharacterController::Far() const {
+  if (RushMode || !(AwakeDistance > 0)) return false;
+  return NearestHunted() > std::max({AwakeDistance, DistanceMoveTo, DistanceAttack});
+}
+
+void AICharacterController::StandStill() {
+  if (CharacterMotor* m = motor()) m->inputJump = false;
+  character->MoveToPosition(standAt_);
+}
+
+bool AICharacterController::ParkFrame() {
+  CharacterSystem& c = *character.get();
+  if (c.HP < parkedHP_) {
+    WakeUp();
+    return false;
+  }
+  parkedHP_ = c.HP;  // healed meanwhile: the next hit counts from here
+  if (park_ == Park::Settling) {
+    // Standing a moment, it still sees who comes near at once.
+    if (!Far()) {
+      WakeUp();
+      return false;
+    }
+    if (CharacterMotor* m = motor()) m->IsServerControl = true;
+    StandStill();
+    if (Now() < settleUntil_) return true;
+    // A body parked in the air would hang there: it lands first.
+    if (CharacterMotor* m = motor(); m && m->enabled() && !m->IsGrounded()) return true;
+    nextFarCheck_ = Now() + kFarCheckInterval;
+    ParkParts();
+    park_ = Park::Parked;
+    return true;
+  }
+  if (Now() < nextFarCheck_) return true;
+  nextFarCheck_ = Now() + kFarCheckInterval;
+  if (Far()) return true;
+  WakeUp();
+  return false;
+}
+
+void AICharacterController::ParkParts() {
+  CharacterSystem& c = *character.get();
+  std::vector<engine::Component*> parts = WalkerParts();
+  parts.push_back(motor());
+  parts.push_back(c.animator.get());
+  parts.push_back(&c);  // its frame pushes the pose
+  for (engine::Component* part : parts)
+    if (part && part->enabled()) {
+      part->SetEnabled(false);
+      parkedParts_.emplace_back(part);
+    }
+}
+
+void AICharacterController::WakeUp() {
+  if (park_ == Park::Awake) return;
+  park_ = Park::Awake;
+  for (const engine::Ref<engine::Component>& part : parkedParts_)
+    if (engine::Component* p = part.get()) p->SetEnabled(true);
+  parkedParts_.clear();
+  nextFarCheck_ = Now() + kFarCheckInterval;
 }
 
 void AICharacterController::Face(Quat look, float t) { transform().SetRotation(Nlerp(transform().rotation(), look, t)); }
@@ -227,6 +324,7 @@ void AICharacterController::Describe(engine::ClassBuilder<AICharacterController>
   c.Field("AttackDelay", &AICharacterController::AttackDelay);
   c.Field("IdleSoundDelay", &AICharacterController::IdleSoundDelay);
   c.Field("JumpRate", &AICharacterController::JumpRate);
+  c.Field("AwakeDistance", &AICharacterController::AwakeDistance);
   c.Message("AIDoAttack", &AICharacterController::AIDoAttack);
 }
 

@@ -16,6 +16,16 @@
 // Targets: a target is kept while its object is in the game, also after it died, until it is
 // farther than DistanceMoveTo. A target that is destroyed, being destroyed (its player left) or
 // switched off is dropped in the same frame.
+//
+// Parking: a brain with no target and nothing of its target tags within AwakeDistance (nor within
+// its chase or attack reach) stands its body still and parks its motor, its walker, its animator
+// and its character (so no pose goes out) until something comes near again. The far test runs
+// every kFarCheckInterval seconds, each brain on its own phase; before parking the body stands for
+// kSettleTime with its pose still going out, so the clients' copies stop where the server's does.
+// A parked brain costs a hit-point comparison a frame and a tag search per interval; a hit wakes it
+// the next frame. The zone switch (Desativarmotores) stays in charge: a brain it puts to sleep
+// forgets its park, and its wake wakes a parked one. RushMode brains and an AwakeDistance of 0 or
+// less never park.
 #include <string>
 #include <vector>
 
@@ -50,6 +60,16 @@ class AICharacterController : public engine::net::NetworkBehaviour {
   float AttackDelay = 0.5f;   // least time between attacks, seconds
   float IdleSoundDelay = 10;  // upper bound of the random idle-sound interval, seconds
   int JumpRate = 20;          // exclusive upper bound of the random hop cool-down, tenths of a second
+  // Beyond this from everything it hunts the brain parks. Zombieland's fog (exp-squared, density
+  // 0.006) has taken half of a figure's colour by 140 units, where a zombie is a speck a few pixels
+  // tall: just past it, a zombie that stands instead of wandering looks no different.
+  float AwakeDistance = 150;
+
+  // Seconds between a brain's far tests; its first comes at a random point of the first interval.
+  static constexpr double kFarCheckInterval = 0.75;
+  // Seconds a parking body stands with its pose going out before it parks: past the longest a
+  // copy carries a pose on, so the last pose the copies hold is one of it standing.
+  static constexpr double kSettleTime = 1.1;
 
   // How far ahead the hop test looks, units.
   static constexpr float kObstacleDistance = 1.0f;
@@ -70,8 +90,15 @@ class AICharacterController : public engine::net::NetworkBehaviour {
   // The direction of the last decision (PositionTarget minus the position, taken at its start).
   engine::Vec3 targetDirection() const { return targetDirectiom_; }
 
+  // Parked: the body stands and its parts are off (see above). Settling: standing before parking.
+  bool parked() const { return park_ == Park::Parked; }
+  bool settling() const { return park_ == Park::Settling; }
+  // Wakes a parking or parked brain at once (its parts back on); an awake one is left as it is.
+  void WakeUp();
+
   void OnStart() override;
   void OnUpdate() override;
+  void OnDisable() override;
   static void Describe(engine::ClassBuilder<AICharacterController>& c);
 
  protected:
@@ -82,8 +109,21 @@ class AICharacterController : public engine::net::NetworkBehaviour {
   // The target, or nullptr when it is gone, going or switched off.
   engine::GameObject* LiveTarget() const;
   CharacterMotor* motor() const;
+  // The parts a park switches off beside the motor, the animator and the character: a navigating
+  // brain's walker. Empty for the plain brain.
+  virtual std::vector<engine::Component*> WalkerParts() const { return {}; }
+  // The body is told to stand where it is (a navigating brain also stops its walker).
+  virtual void StandStill();
 
  private:
+  enum class Park { Awake, Settling, Parked };
+  // The distance to the nearest object of the target tags in the game, or infinity.
+  float NearestHunted() const;
+  bool Far() const;
+  // One server frame of a settling or parked brain; false when it woke and decides as usual.
+  bool ParkFrame();
+  void ParkParts();
+
   void Face(engine::Quat look, float t);
   void ChaseStep(float dist, engine::Quat look, float t, bool facing);
   void SearchStep();
@@ -94,6 +134,12 @@ class AICharacterController : public engine::net::NetworkBehaviour {
   double soundTime_ = 0;
   float soundTimeDuration_ = 0;
   engine::Vec3 targetDirectiom_{0};
+  Park park_ = Park::Awake;
+  double nextFarCheck_ = 0;
+  double settleUntil_ = 0;
+  engine::Vec3 standAt_{0};
+  int parkedHP_ = 0;
+  std::vector<engine::Ref<engine::Component>> parkedParts_;  // what the park switched off
 };
 
 }  // namespace game

@@ -41,6 +41,19 @@ void AICharacterControllerNav::MoveStep() {
   c.MoveToPosition(destination);
 }
 
+std::vector<engine::Component*> AICharacterControllerNav::WalkerParts() const {
+  NavAgent* agent = agent_.get();
+  if (!agent) return {};
+  return {agent->navMeshAgent.get(), agent};
+}
+
+void AICharacterControllerNav::StandStill() {
+  NavAgent* agent = agent_.get();
+  if (engine::NavMeshAgent* walker = agent ? agent->navMeshAgent.get() : nullptr; walker && walker->hasPath())
+    walker->ResetPath();
+  AICharacterController::StandStill();
+}
+
 void AICharacterControllerNav::OnDestroy() {
   if (NavAgent* agent = agent_.get()) engine::Destroy(&agent->gameObject());
 }

@@ -6,6 +6,7 @@
 //
 // The agent is made where the brain decides (the server), the first frame it decides: a client's
 // copy has no use for one. Until the level's navmesh is ready the character waits where it stands.
+// A parked brain's walker leaves the crowd (its NavMeshAgent and NavAgent are switched off).
 #include "engine/content/Assets.h"
 #include "game/ai/AICharacterController.h"
 
@@ -25,6 +26,8 @@ class AICharacterControllerNav : public AICharacterController {
 
  protected:
   void MoveStep() override;
+  std::vector<engine::Component*> WalkerParts() const override;
+  void StandStill() override;
 
  private:
   void MakeAgent();

@@ -23,6 +23,8 @@ void Activate(engine::GameObject* o, bool on) {
 
 void Desativarmotores::Switch(bool on) {
   awake_ = on;
+  // A parked brain puts its parts back first: from here the zone says what is on.
+  if (AICharacterControllerNav* brain = AI.get()) brain->WakeUp();
   Enable(animacao.get(), on);
   Enable(Human.get(), on);
   Enable(CharacterMoto.get(), on);

@@ -2,7 +2,8 @@
 // Desativarmotores: a zombie's sleep switch. Asleep, its animator, body, motor, rays, voice and
 // brain are off and its Base1 and Base2 objects hidden, so it stands still and costs next to
 // nothing; awake, all of them are on again. The zone volumes (AtivarZumbis) throw it.
-// Every part is optional: a missing one is skipped.
+// Every part is optional: a missing one is skipped. Either switch first wakes a brain parked far
+// from the players (AICharacterController), so the zone alone decides what is on.
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 

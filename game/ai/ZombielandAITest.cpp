@@ -156,6 +156,7 @@ TEST(HuntersAtAWall, AZombieHopsAtAWallAndAWolfNever) {
       auto* brain = hunter->GetComponent<game::AICharacterController>();
       brain->TurnSpeed = 0;  // keeps facing the wall (+z)
       brain->PatrolRange = 0;
+      brain->AwakeDistance = 0;  // nobody to hunt here: it must not park
     }
     net.Step(120);  // landed (a wolf starts a unit up)
     const float ground = hunter->transform().position().y;
