@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fstream>
+#include <random>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -22,7 +23,25 @@ VANTOR_COMPONENT(NetProbeKind, NetProbe);
 VANTOR_COMPONENT(NetMover, engine::net::NetworkBehaviour);
 
 namespace {
+// A port nobody holds, below the kernel's ephemeral range (32768 and up here): a port the kernel
+// handed out for a bind to 0 is the kind it next gives a client's socket, so a server started on it
+// a moment later could find it taken by another test's bot. Drawn at random per process, so tests
+// running side by side seldom try the same one, and tried before it is given.
 uint16_t FreePort(int type) {
+  static std::mt19937 draw(std::random_device{}() ^ uint32_t(::getpid()));
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    const uint16_t port = uint16_t(std::uniform_int_distribution<int>(20000, 32000)(draw));
+    int fd = ::socket(AF_INET, type, 0);
+    if (fd < 0) break;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);
+    if (free) return port;
+  }
+  // Everything tried was held: let the kernel choose.
   int fd = ::socket(AF_INET, type, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
