@@ -89,6 +89,7 @@ bool GameObject::SetParent(GameObject* parent, bool worldPositionStays) {
     auto div = [](float a, float b) { return b != 0.f ? a / b : a; };
     transform_.SetLocalScale({div(scale.x, parentScale.x), div(scale.y, parentScale.y), div(scale.z, parentScale.z)});
   }
+  transform_.Touch();  // the world pose follows the new parent
   UpdateActiveInHierarchy(parent ? parent->activeInHierarchy_ : true);
   return true;
 }

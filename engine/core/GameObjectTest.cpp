@@ -98,4 +98,43 @@ TEST_F(GameObjectTest, ActiveInHierarchyFollowsTheParentsAndSiblingOrderIsKept) 
   EXPECT_EQ(arm_->GetSiblingIndex(), 1);
 }
 
+// What caches a world pose (physics keeps its colliders') asks whether the pose may have changed:
+// every setter, a parent's change and a re-parenting say yes; reading says no.
+TEST_F(GameObjectTest, TransformChangesAreSeenUpTheChain) {
+  World& world = devices_[0];
+  GameObject* other = Make("Other", nullptr);
+  uint64_t read = world.transformChanges();
+  EXPECT_FALSE(head_->transform().ChangedSince(read));
+  (void)head_->transform().position();
+  (void)head_->transform().lossyScale();
+  EXPECT_FALSE(head_->transform().ChangedSince(read)) << "reading changes nothing";
+  using Change = void (*)(engine::Transform&);
+  const Change changes[] = {
+      [](engine::Transform& t) { t.SetLocalPosition({1, 0, 0}); },
+      [](engine::Transform& t) { t.SetLocalRotation(engine::math::Euler({0, 30, 0})); },
+      [](engine::Transform& t) { t.SetLocalScale({2, 2, 2}); },
+      [](engine::Transform& t) { t.SetLocalEulerAngles({0, 60, 0}); },
+      [](engine::Transform& t) { t.SetPosition({0, 5, 0}); },
+      [](engine::Transform& t) { t.SetRotation(engine::math::Euler({10, 0, 0})); },
+      [](engine::Transform& t) { t.Translate({0, 0, 1}); },
+      [](engine::Transform& t) { t.Rotate({0, 5, 0}); },
+      [](engine::Transform& t) { t.LookAt({9, 9, 9}); },
+  };
+  for (Change change : changes) {
+    for (GameObject* moved : {head_, torso_, body_}) {
+      read = world.transformChanges();
+      change(moved->transform());
+      EXPECT_TRUE(head_->transform().ChangedSince(read)) << moved->name();
+      EXPECT_EQ(legs_->transform().ChangedSince(read), moved == body_) << "a sibling's branch stays";
+    }
+  }
+  read = world.transformChanges();
+  head_->SetParent(other, false);
+  EXPECT_TRUE(head_->transform().ChangedSince(read)) << "a new parent moves it";
+  read = world.transformChanges();
+  EXPECT_FALSE(head_->transform().ChangedSince(read));
+  torso_->transform().SetLocalPosition({3, 0, 0});
+  EXPECT_FALSE(head_->transform().ChangedSince(read)) << "its old parent no longer carries it";
+}
+
 }  // namespace

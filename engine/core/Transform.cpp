@@ -1,6 +1,7 @@
 #include "engine/core/Transform.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/World.h"
 
 namespace engine {
 
@@ -22,11 +23,21 @@ Vec3 Transform::lossyScale() const {
 void Transform::SetPosition(Vec3 world) {
   GameObject* parent = owner_.parent();
   localPosition_ = parent ? parent->transform().InverseTransformPoint(world) : world;
+  Touch();
 }
 
 void Transform::SetRotation(Quat world) {
   GameObject* parent = owner_.parent();
   localRotation_ = glm::normalize(parent ? glm::inverse(parent->transform().rotation()) * world : world);
+  Touch();
+}
+
+void Transform::Touch() { changed_ = owner_.world().NoteTransformChange(); }
+
+bool Transform::ChangedSince(uint64_t stamp) const {
+  for (const GameObject* o = &owner_; o; o = o->parent())
+    if (o->transform().changed_ > stamp) return true;
+  return false;
 }
 
 void Transform::SetPositionAndRotation(Vec3 world, Quat rotation) {
@@ -62,7 +73,7 @@ void Transform::Rotate(Vec3 eulerDegrees, bool worldSpace) {
   if (worldSpace)
     SetRotation(turn * rotation());
   else
-    localRotation_ = glm::normalize(localRotation_ * turn);
+    SetLocalRotation(localRotation_ * turn);
 }
 
 void Transform::LookAt(Vec3 target, Vec3 up) {

@@ -1,6 +1,12 @@
 #pragma once
 // The pose of a scene object: local position, rotation and scale relative to its parent,
 // and the world pose derived from the parent chain on demand.
+//
+// Every change to a local pose (and every re-parenting) takes a stamp from its world's change
+// counter, so a system that caches something derived from the world pose (physics keeps its
+// colliders' poses) asks ChangedSince instead of recomputing it.
+#include <cstdint>
+
 #include "engine/core/Math.h"
 
 namespace engine {
@@ -15,10 +21,22 @@ class Transform {
   Quat localRotation() const { return localRotation_; }
   Vec3 localScale() const { return localScale_; }
   Vec3 localEulerAngles() const { return math::EulerAngles(localRotation_); }
-  void SetLocalPosition(Vec3 p) { localPosition_ = p; }
-  void SetLocalRotation(Quat q) { localRotation_ = glm::normalize(q); }
-  void SetLocalScale(Vec3 s) { localScale_ = s; }
-  void SetLocalEulerAngles(Vec3 degrees) { localRotation_ = math::Euler(degrees); }
+  void SetLocalPosition(Vec3 p) {
+    localPosition_ = p;
+    Touch();
+  }
+  void SetLocalRotation(Quat q) {
+    localRotation_ = glm::normalize(q);
+    Touch();
+  }
+  void SetLocalScale(Vec3 s) {
+    localScale_ = s;
+    Touch();
+  }
+  void SetLocalEulerAngles(Vec3 degrees) {
+    localRotation_ = math::Euler(degrees);
+    Touch();
+  }
 
   Vec3 position() const;
   Quat rotation() const;
@@ -47,8 +65,15 @@ class Transform {
 
   GameObject& gameObject() const { return owner_; }
 
+  // Whether this pose or a parent's changed, or the object was re-parented, after the world's
+  // change counter read `stamp` (World::transformChanges()).
+  bool ChangedSince(uint64_t stamp) const;
+  // Marks the world pose changed (the setters and SetParent do it).
+  void Touch();
+
  private:
   GameObject& owner_;
+  uint64_t changed_ = 0;  // the world's change counter at the last local change
   Vec3 localPosition_{0};
   Quat localRotation_ = math::Identity();
   Vec3 localScale_{1};

@@ -98,6 +98,11 @@ class World {
   // Who reads scene files for every world made from now on (engine/content installs its Assets).
   static void SetSceneReaderFactory(SceneReaderFactory factory);
 
+  // Counts changes to the objects' poses (Transform stamps each with it): what read a pose after
+  // the counter stood at n has not changed while no transform of its chain changed after n.
+  uint64_t transformChanges() const { return transformChanges_; }
+  uint64_t NoteTransformChange() { return ++transformChanges_; }
+
   // --- Objects ----------------------------------------------------------------------------
   // A new active root object in the active scene.
   GameObject* CreateObject(std::string name = "GameObject");
@@ -184,6 +189,8 @@ class World {
   friend class GameObject;
   friend class Component;
   friend struct Screen;
+
+  uint64_t transformChanges_ = 0;
 
   struct RoutineEntry {
     uint64_t id;

@@ -140,6 +140,7 @@ uint8_t CharacterController::Move(Vec3 motion) {
   float dt = clock.inPhysicsStep ? clock.fixedDeltaTime : clock.deltaTime;
   velocity_ = dt > 0 ? moved / dt : Vec3(0);
   system_->Sync(*this);
+  if (hits_.empty()) return flags_;  // a free step in the open: nobody to tell
 
   std::vector<ControllerColliderHit> hits = hits_;
   std::vector<Ref<Component>> receivers;

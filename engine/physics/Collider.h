@@ -5,7 +5,7 @@
 //
 // A collider takes part while it is enabled and its object active: OnEnable hands it to the
 // world's PhysicsSystem and OnDisable takes it out again. Without a Rigidbody on its object it is
-// static scenery (moved by its transform, which is read every physics step); with one, the
+// static scenery (moved by its transform, read in the next physics step after it changes); with one, the
 // solid boxes, spheres and capsules of that object make up the body (triggers, meshes and
 // terrains stay scenery that follows the object). Sizes and centres are local to the
 // object: its lossy scale is baked into the shape and re-read when it changes. Changing an
@@ -67,6 +67,8 @@ class Collider : public Component {
   std::unique_ptr<btCollisionObject> object_;  // own object when not part of a rigidbody
   Vec3 offset_{0};      // from the object's origin, in its frame
   Vec3 builtScale_{1};  // the lossy scale the shape was built with
+  uint64_t syncedAt_ = 0;    // the world's transform counter when its own object last took its pose
+  bool controller_ = false;  // a CharacterController (set once registered)
   Rigidbody* body_ = nullptr;  // set while part of a rigidbody's compound
   int childIndex_ = -1;        // its child in that compound
 };

@@ -10,7 +10,16 @@ using engine::Vec3;
 using physics_test::PhysicsScene;
 using physics_test::Recorder;
 
-class PhysicsTriggers : public PhysicsScene {};
+class PhysicsTriggers : public PhysicsScene {
+ protected:
+  // A player standing at `at`: its capsule, and what it hears.
+  Recorder* Player(Vec3 at) {
+    engine::GameObject* player = world().CreateObject("player");
+    player->transform().SetPosition(at);
+    player->AddComponent<engine::CharacterController>();
+    return player->AddComponent<Recorder>();
+  }
+};
 
 TEST_F(PhysicsTriggers, BodyPassingThroughGetsEnterStayExitOnBothSides) {
   auto* zone = Box("zone", {0, 0, 0}, Vec3(2), 0, true);
@@ -161,6 +170,64 @@ TEST_F(PhysicsTriggers, AMovingTriggerReachesARestingOne) {
   EXPECT_EQ(physics().triggerTests(), 2);
   EXPECT_EQ(itemLog->Sequence(), "enter stay");
   EXPECT_EQ(itemLog->events.front().other, "hand");
+}
+
+// Pairs where nothing moves: a controller standing in a zone keeps its stays, and a resting zone
+// beside standing scenery hears nothing, however long they stand.
+TEST_F(PhysicsTriggers, PairsWhereNothingMovesKeepTheirStaysAndSilence) {
+  auto* zone = Box("zone", {0, 1, 0}, Vec3(4), 0, true);
+  auto* zoneLog = zone->gameObject().AddComponent<Recorder>();
+  auto* wall = Box("wall", {0, 1, 0}, Vec3(1, 3, 1));
+  auto* wallLog = wall->gameObject().AddComponent<Recorder>();
+  auto* playerLog = Player({1.2f, 1, 0});
+  Step(40);
+  EXPECT_EQ(playerLog->Sequence(), "enter stay");
+  EXPECT_EQ(playerLog->Count("stay"), 39);
+  EXPECT_EQ(zoneLog->Count("stay"), 39);
+  EXPECT_TRUE(wallLog->events.empty());
+  for (const auto& e : zoneLog->events) EXPECT_EQ(e.other, "player");
+}
+
+// A resting zone that game code moves (a wake-up zone placed by a script) meets what it is put on,
+// and parts from it when moved away; scaled up, it reaches further.
+TEST_F(PhysicsTriggers, TeleportedOrScaledZoneEntersAndLeaves) {
+  auto* zone = Box("zone", {30, 1, 0}, Vec3(2), 0, true);
+  auto* zoneLog = zone->gameObject().AddComponent<Recorder>();
+  auto* playerLog = Player({0, 1, 0});
+  Step(3);
+  EXPECT_TRUE(playerLog->events.empty());
+  zone->transform().SetPosition({0, 1, 0});
+  Step(3);
+  EXPECT_EQ(playerLog->Sequence(), "enter stay");
+  EXPECT_EQ(zoneLog->Sequence(), "enter stay");
+  zone->transform().SetPosition({4, 1, 0});
+  Step();
+  EXPECT_EQ(playerLog->events.back().kind, "exit");
+  EXPECT_EQ(zoneLog->events.back().kind, "exit");
+  EXPECT_EQ(playerLog->Count("exit"), 1);
+  Step(2);
+  EXPECT_EQ(playerLog->Count("exit"), 1) << "apart, nothing more";
+  EXPECT_EQ(playerLog->events.back().kind, "exit");
+  zone->transform().SetLocalScale(Vec3(4, 1, 1));  // 8 m wide about x = 4: it reaches the player
+  Step(2);
+  EXPECT_EQ(playerLog->Sequence(), "enter stay exit enter stay");
+}
+
+// A zone switched off while the player stands in it parts at once, and meets them again when it
+// comes back.
+TEST_F(PhysicsTriggers, ZoneDisabledAndEnabledAgainMeetsAgain) {
+  auto* zone = Box("zone", {0, 1, 0}, Vec3(2), 0, true);
+  auto* zoneLog = zone->gameObject().AddComponent<Recorder>();
+  auto* playerLog = Player({0, 1, 0});
+  Step(3);
+  zone->SetEnabled(false);
+  EXPECT_EQ(playerLog->Sequence(), "enter stay exit") << "at once";
+  Step(3);
+  EXPECT_EQ(playerLog->Sequence(), "enter stay exit");
+  zone->SetEnabled(true);
+  Step(2);
+  EXPECT_EQ(playerLog->Sequence(), "enter stay exit enter stay");
+  EXPECT_EQ(zoneLog->Count("enter"), 2);
 }
 
 class PhysicsContacts : public PhysicsScene {};

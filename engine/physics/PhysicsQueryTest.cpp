@@ -215,4 +215,87 @@ TEST_F(PhysicsOverlap, DisabledAndInactiveCollidersTakeNoPart) {
   EXPECT_EQ(hit.collider, a) << "re-enabled, it keeps its creation order";
 }
 
+// Scenery is read again only when its transform changes; each way of changing one must reach the
+// next step's queries.
+class PhysicsScenery : public PhysicsScene {};
+
+TEST_F(PhysicsScenery, MovedSceneryIsSeenWhereItWentAfterTheNextStep) {
+  auto* crate = Box("crate", {0, 0, 0}, Vec3(1));
+  Step(3);
+  RaycastHit hit;
+  ASSERT_TRUE(physics().Raycast({0, 0, -5}, {0, 0, 1}, 10, hit));
+  crate->transform().SetPosition({10, 0, 0});
+  Step();
+  EXPECT_FALSE(physics().Raycast({0, 0, -5}, {0, 0, 1}, 10, hit)) << "gone from where it stood";
+  ASSERT_TRUE(physics().Raycast({10, 0, -5}, {0, 0, 1}, 10, hit));
+  EXPECT_EQ(hit.collider, crate);
+  EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+  crate->transform().SetEulerAngles({0, 45, 0});  // turned: its corner comes nearer
+  Step();
+  ASSERT_TRUE(physics().Raycast({10, 0, -5}, {0, 0, 1}, 10, hit));
+  EXPECT_NEAR(hit.distance, 5 - std::sqrt(0.5f), 1e-3f);
+  EXPECT_EQ(physics().OverlapSphere({10, 0, 0}, 0.1f).size(), 1u);
+}
+
+TEST_F(PhysicsScenery, ParentMovedScaledOrChangedCarriesItsChildren) {
+  engine::GameObject* level = world().CreateObject("level");
+  engine::GameObject* other = world().CreateObject("other");
+  other->transform().SetPosition({0, 0, 20});
+  auto* crate = Box("crate", {0, 0, 0}, Vec3(1));
+  crate->gameObject().SetParent(level, false);
+  Step(2);
+  RaycastHit hit;
+  level->transform().SetPosition({5, 0, 0});
+  Step();
+  ASSERT_TRUE(physics().Raycast({5, 0, -5}, {0, 0, 1}, 10, hit)) << "the parent's move carried it";
+  EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+  level->transform().SetLocalScale(Vec3(2));
+  Step();
+  ASSERT_TRUE(physics().Raycast({5, 0, -5}, {0, 0, 1}, 10, hit)) << "the parent's scale grew it";
+  EXPECT_NEAR(hit.distance, 4, 1e-3f);
+  crate->gameObject().SetParent(other, false);  // the same local pose under another parent
+  Step();
+  EXPECT_FALSE(physics().Raycast({5, 0, -5}, {0, 0, 1}, 10, hit));
+  ASSERT_TRUE(physics().Raycast({0, 0, 15}, {0, 0, 1}, 10, hit));
+  EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+}
+
+TEST_F(PhysicsScenery, ScaledSceneryIsRebuiltOnceAndKeepsItsSize) {
+  auto* crate = Box("crate", {0, 0, 0}, Vec3(1));
+  Step();
+  crate->transform().SetLocalScale({3, 1, 3});
+  Step();
+  RaycastHit hit;
+  ASSERT_TRUE(physics().Raycast({0, 0, -5}, {0, 0, 1}, 10, hit));
+  EXPECT_NEAR(hit.distance, 3.5f, 1e-3f);
+  Step(3);  // standing still, it keeps the rebuilt shape
+  ASSERT_TRUE(physics().Raycast({0, 0, -5}, {0, 0, 1}, 10, hit));
+  EXPECT_NEAR(hit.distance, 3.5f, 1e-3f);
+  crate->transform().SetLocalScale(Vec3(1));
+  Step();
+  ASSERT_TRUE(physics().Raycast({0, 0, -5}, {0, 0, 1}, 10, hit));
+  EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+}
+
+TEST_F(PhysicsScenery, MovedWhileDisabledComesBackWhereItIs) {
+  auto* crate = Box("crate", {0, 0, 0}, Vec3(1));
+  Step();
+  crate->SetEnabled(false);
+  crate->transform().SetPosition({10, 0, 0});
+  Step();
+  RaycastHit hit;
+  EXPECT_FALSE(physics().Raycast({10, 0, -5}, {0, 0, 1}, 10, hit));
+  crate->SetEnabled(true);
+  ASSERT_TRUE(physics().Raycast({10, 0, -5}, {0, 0, 1}, 10, hit)) << "at once, before any step";
+  EXPECT_EQ(hit.collider, crate);
+  crate->gameObject().SetActive(false);
+  crate->transform().SetPosition({20, 0, 0});
+  Step();
+  crate->gameObject().SetActive(true);
+  Step();
+  EXPECT_FALSE(physics().Raycast({10, 0, -5}, {0, 0, 1}, 10, hit));
+  ASSERT_TRUE(physics().Raycast({20, 0, -5}, {0, 0, 1}, 10, hit));
+  EXPECT_EQ(hit.collider, crate);
+}
+
 }  // namespace

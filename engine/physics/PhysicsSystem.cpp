@@ -62,10 +62,10 @@ float StepDamping(float perSecond, float step) {
   return std::clamp(1 - std::pow(kept, 1 / step), 0.f, 1.f);
 }
 
-btTransform ColliderPose(const Collider& c) {
+btTransform ColliderPose(const Collider& c, bool controller) {
   const Transform& t = c.gameObject().transform();
   Vec3 position = t.position();
-  if (dynamic_cast<const CharacterController*>(&c))  // upright whatever the object's rotation
+  if (controller)  // upright whatever the object's rotation
     return btTransform(btQuaternion::getIdentity(), ToBullet(position + static_cast<const CharacterController&>(c).center));
   Quat rotation = t.rotation();
   Vec3 offset = rotation * c.offset();
@@ -173,7 +173,8 @@ void PhysicsSystem::Add(Collider& c) {
   list.insert(std::upper_bound(list.begin(), list.end(), &c,
                                [](const Collider* a, const Collider* b) { return a->serial() < b->serial(); }),
               &c);
-  if (dynamic_cast<CharacterController*>(&c)) impl_->controllers.push_back(&c);
+  c.controller_ = dynamic_cast<CharacterController*>(&c) != nullptr;
+  if (c.controller_) impl_->controllers.push_back(&c);
   Vec3 scale = c.transform().lossyScale();
   c.shape_ = c.BuildShape(scale, c.offset_);
   c.builtScale_ = scale;
@@ -234,13 +235,17 @@ void PhysicsSystem::AddOwnObject(Collider& c) {
   c.object_ = std::make_unique<btCollisionObject>();
   btCollisionObject& o = *c.object_;
   o.setCollisionShape(c.shape_.get());
-  o.setWorldTransform(ColliderPose(c));
+  c.syncedAt_ = c.world().transformChanges();
+  o.setWorldTransform(ColliderPose(c, c.controller_));
   o.setUserPointer(&c);
   o.setUserIndex(physics::kColliderOwner);
-  bool controller = dynamic_cast<CharacterController*>(&c) != nullptr;
-  int flags = controller ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+  int flags = c.controller_ ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
   if (c.isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
   o.setCollisionFlags(flags);
+  // Bullet re-reads the bounds of every active object each step, and each re-read moves the object
+  // into the broadphase's changing set. What follows its transform is moved by Sync, which updates
+  // its bounds itself; only controllers, which set their own pose in a move, keep Bullet's update.
+  if (!c.controller_) o.setActivationState(ISLAND_SLEEPING);
   if (c.isTrigger)
     impl_->world.addCollisionObject(&o, kTriggerGroup, 0);
   else
@@ -354,7 +359,8 @@ void PhysicsSystem::ReleaseBody(Rigidbody& b) {
 
 void PhysicsSystem::Sync(Collider& c) {
   if (!c.object_) return;
-  btTransform pose = ColliderPose(c);
+  c.syncedAt_ = c.world().transformChanges();
+  btTransform pose = ColliderPose(c, c.controller_);
   if (SamePose(pose, c.object_->getWorldTransform())) return;
   c.object_->setWorldTransform(pose);
   impl_->world.updateSingleAabb(c.object_.get());
@@ -382,11 +388,18 @@ void PhysicsSystem::DropPairsOf(Collider& c) {
 
 void PhysicsSystem::PhysicsStep(float step) {
   Impl& m = *impl_;
-  // Scenery and controllers follow their transforms; a changed scale rebuilds the shape.
+  // Scenery and controllers follow their transforms; a changed scale rebuilds the shape. Only what
+  // moved since it last took its pose is read again: a level's scenery costs nothing while it
+  // stands. Controllers are read every step, as their capsule's centre is an authored field.
   std::vector<Ref<Collider>> rescaled;
   for (Collider* c : m.colliders) {
     if (!c->object_) continue;
-    if (c->transform().lossyScale() != c->builtScale_ && !dynamic_cast<CharacterController*>(c)) {
+    if (c->controller_) {
+      Sync(*c);
+      continue;
+    }
+    if (!c->transform().ChangedSince(c->syncedAt_)) continue;
+    if (c->transform().lossyScale() != c->builtScale_) {
       rescaled.emplace_back(c);
       continue;
     }

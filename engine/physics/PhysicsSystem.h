@@ -2,8 +2,8 @@
 // PhysicsSystem: one Bullet world per device, stepped on each physics step (0.02 s, one substep)
 // after the components' OnPhysicsStep, and the game's ray and overlap queries.
 //
-// A step: push every static and kinematic collider from its transform (and teleport bodies whose
-// transform game code moved), step Bullet, write the dynamic bodies back to their transforms,
+// A step: push the static and kinematic colliders whose transform changed since they last took
+// their pose, and the controllers (and teleport bodies whose transform game code moved), step Bullet, write the dynamic bodies back to their transforms,
 // raise OnCollisionEnter for new contacts, then OnTriggerEnter/Stay/Exit.
 //
 // Triggers. A trigger pair needs a Rigidbody or a CharacterController on at least one side

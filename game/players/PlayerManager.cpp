@@ -68,6 +68,15 @@ void PlayerManager::Reset() {
 }
 
 void PlayerManager::FindLocalCharacter() {
+  // A character is the local player's only when its ID is this device's player ID, so a server
+  // with no player of its own (no ID) has none to look for among its hundreds of characters. The
+  // frame after the ID goes away is still searched: a character tells whether it is ours in its
+  // own update, and may still say so once.
+  GameManager* manager = Vantor::gameManager();
+  bool hasPlayerID = manager && !manager->PlayerID.empty();
+  bool search = hasPlayerID || hadPlayerID_;
+  hadPlayerID_ = hasPlayerID;
+  if (!search) return;
   for (CharacterSystem* character : world().FindObjectsOfType<CharacterSystem>()) {
     if (!character->IsMine) continue;
     PlayingCharacter = engine::Ref<CharacterSystem>(character);

@@ -91,6 +91,7 @@ class PlayerManager : public engine::Component, public PlayerFactory, public Loc
   bool askForRespawntmp = true;
   bool recordLoaded_ = false;      // the found character's record has come back
   bool respawnRequested_ = false;  // an automatic respawn is on its way
+  bool hadPlayerID_ = true;        // the device had a player ID at the last search (search first)
 };
 
 }  // namespace game
