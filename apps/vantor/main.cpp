@@ -67,6 +67,9 @@
 #include "engine/gui/GuiSystem.h"
 #include "engine/input/Input.h"
 #include "engine/input/SdlInput.h"
+#include "engine/nav/NavSystem.h"
+#include "game/ai/AICharacterController.h"
+#include "game/ai/EnemySpawner.h"
 #include "engine/net/NetworkSystem.h"
 #include "engine/gui/canvas/RectTransform.h"
 #include "engine/gui/canvas/Text.h"
@@ -285,6 +288,11 @@ class Tour {
       case State::Settling:
         // Fall onto the ground and let the spectator or first-person camera take over.
         if (stateTime_ > 2.f) {
+          // Zombies wait for the level's navmesh, built beside the frames (slowly on a busy machine).
+          if (zombies_ && !engine::NavSystem::Of(world).ready()) {
+            if (stateTime_ > 60.f) return Fail("the level's navmesh was not ready after a minute");
+            break;
+          }
           if (!Shoot(window, "level.png")) return false;
           before_ = Position(world);
           if (armed_) return Arm(world);
@@ -557,6 +565,11 @@ class Tour {
     game::CharacterSystem* self = LocalCharacter(world);
     auto* fps = self ? self->gameObject().GetComponent<game::FPSController>() : nullptr;
     if (!fps || !fps->FPSCamera) return Fail("no first-person character to meet anyone with");
+    // Nothing of the level's may come between the player and its visitor: its hunters sleep, and
+    // no spawner wakes more, while the tour waits for the meeting.
+    for (game::AICharacterController* brain : world.FindObjectsOfType<game::AICharacterController>())
+      brain->gameObject().SetActive(false);
+    for (game::EnemySpawner* spawner : world.FindObjectsOfType<game::EnemySpawner>()) spawner->SetEnabled(false);
     game::CharacterSystem* visitor = Visitor(world, *self);
     if (stateTime_ > 45.f)
       return Fail(visitor ? "the visitor never walked up into the middle of the view" : "nobody came to the game");
