@@ -61,10 +61,18 @@ Vec3 Quantised(WireVelocity velocity);
 
 namespace pose_wire {
 // A position or a velocity: three numbers in hundredths, exact beyond the bound.
-template <class Wire, float Bound>
+// The bound rides in a type (Bound::value): not every compiler we build with takes a float as a
+// template argument.
+struct PositionBound {
+  static constexpr float value = kMaxWirePosition;
+};
+struct SpeedBound {
+  static constexpr float value = kMaxWireSpeed;
+};
+template <class Wire, class Bound>
 struct HundredthsCodec {
   static void Write(NetWriter& w, const Wire& v) {
-    for (int i = 0; i < 3; ++i) WriteHundredths(w, v.value[i], Bound);
+    for (int i = 0; i < 3; ++i) WriteHundredths(w, v.value[i], Bound::value);
   }
   static bool Read(NetReader& r, Wire& out) {
     for (int i = 0; i < 3; ++i) out.value[i] = ReadHundredths(r);
@@ -74,9 +82,9 @@ struct HundredthsCodec {
 }  // namespace pose_wire
 
 template <>
-struct NetCodec<WirePosition> : pose_wire::HundredthsCodec<WirePosition, kMaxWirePosition> {};
+struct NetCodec<WirePosition> : pose_wire::HundredthsCodec<WirePosition, pose_wire::PositionBound> {};
 template <>
-struct NetCodec<WireVelocity> : pose_wire::HundredthsCodec<WireVelocity, kMaxWireSpeed> {};
+struct NetCodec<WireVelocity> : pose_wire::HundredthsCodec<WireVelocity, pose_wire::SpeedBound> {};
 
 template <>
 struct NetCodec<WireRotation> {
