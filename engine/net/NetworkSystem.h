@@ -115,6 +115,10 @@ class NetworkSystem : public WorldSystem {
   void SetEvents(NetworkEvents* events) { events_ = events; }
   // State and calls leave this many times a second, batched per peer.
   void SetSendRate(float perSecond) { sendInterval_ = perSecond > 0 ? 1.f / perSecond : 0.f; }
+  // How far a client sees objects around its player, for every level this device serves, in
+  // place of the level's own NetworkInterest radius; 0 shows every client every object.
+  void SetInterestRadius(std::optional<float> radius) { interestOverride_ = radius; }
+  std::optional<float> interestOverride() const { return interestOverride_; }
 
   // --- starting and stopping ------------------------------------------------------------------
   // A server for up to maxConnections connections, its own client included when it is a host.
@@ -303,6 +307,7 @@ class NetworkSystem : public WorldSystem {
   Stats stats_;
   NetLimits limits_;
   int commandSender_ = -1;
+  std::optional<float> interestOverride_;
 };
 
 }  // namespace engine::net
