@@ -3,10 +3,15 @@
 //   BM_OneChangedIntOn1000Objects    every tick each of 1,000 spawned objects changes one int
 //   BM_64ClientsSee64MovingObjects   64 clients, each receiving 64 objects' new positions
 //   BM_64ClientsGet500RelayedPoses   64 clients, 500 bodies' poses relayed past one client each
-//   BM_ServerTickWith10000IdleObjects a server tick with 0 or 10,000 spawned objects changing nothing
+//   BM_ServerTickWith10000IdleObjects a server tick with 0 or 10,000 spawned objects changing nothing,
+//                                    spread over 1,000 by 1,000 units, with sight off or at 250 units
+//   BM_64ClientsAnd500BodiesOverALevel 64 players on an 8 by 8 grid over 400 by 400 units and 500
+//                                    moving bodies over the same ground, with sight off or at a radius
 // Counters: bytes_per_tick / bytes_per_client_per_s (what the server put on the wire), and the
 // time column is the server's frame alone (the clients' frames are not timed).
 #include <benchmark/benchmark.h>
+
+#include <cmath>
 
 #include "engine/content/Assets.h"
 #include "engine/net/NetworkSystem.h"
@@ -128,14 +133,84 @@ BENCHMARK(BM_64ClientsGet500RelayedPoses)->Unit(benchmark::kMicrosecond)->Iterat
 // 10,000 spawned objects that change nothing: what a server tick costs with them around.
 void BM_ServerTickWith10000IdleObjects(benchmark::State& state) {
   NetDevices net({2, false});
+  net.net(0).SetInterestRadius(float(state.range(1)));
   if (!net.HostAndJoinAll()) return state.SkipWithError("could not join");
-  SpawnMany(net, "templates/NetCrate", int(state.range(0)));
-  for (int i = 0; i < 10; ++i) net.devices().Step();
+  auto objects = SpawnMany(net, "templates/NetCrate", int(state.range(0)));
+  {
+    World::Scope scope(net[0]);
+    for (size_t k = 0; k < objects.size(); ++k)
+      objects[k]->transform().SetPosition({float(k % 100) * 10 - 500, 0, float(k / 100) * 10 - 500});
+  }
+  // Moved without a word: every one is re-binned within about a second of sends.
+  for (int i = 0; i < 120; ++i) net.devices().Step();
   net.net(0).ResetStats();
   for (auto _ : state) net[0].Step(kTick);
   state.counters["bytes_per_tick"] = double(net.net(0).stats().bytesSent) / double(state.iterations());
+  state.counters["came_into_sight"] = double(net.net(0).stats().cameIntoSight);
 }
-BENCHMARK(BM_ServerTickWith10000IdleObjects)->Arg(0)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ServerTickWith10000IdleObjects)
+    ->ArgNames({"objects", "sight"})
+    ->Args({0, 0})
+    ->Args({10000, 0})
+    ->Args({10000, 250})
+    ->Unit(benchmark::kMicrosecond);
+
+// A level's worth: 64 players spread over 400 by 400 units, 500 bodies walking circles over the
+// same ground, each sending its pose every frame at 60 Hz (a newest-only call). Arg 0 is the sight
+// radius (0: every client gets every body). Counters: what each client received a second, and the
+// objects each client has spawned at the end.
+void BM_64ClientsAnd500BodiesOverALevel(benchmark::State& state) {
+  const float frame = 1.f / 60.f;
+  NetDevices net({65, false});
+  net.net(0).SetInterestRadius(float(state.range(0)));
+  if (!net.HostAndJoinAll(/*maxConnections=*/66, /*maxRounds=*/2000)) return state.SkipWithError("could not join");
+  {
+    World::Scope scope(net[0]);
+    for (int i = 1; i <= 64; ++i) {
+      engine::GameObject* player = net.net(0).PlayerOf(net.net(i).connectionId());
+      player->transform().SetPosition({float((i - 1) % 8) * 50 - 175, 0, float((i - 1) / 8) * 50 - 175});
+    }
+  }
+  auto bodies = SpawnMany(net, "templates/NetCrate", 500);
+  auto circle = [](size_t k, float t) {
+    const float a = float(k) * 0.7f + t * 0.5f;
+    return engine::Vec3(float(k % 25) * 16 - 192 + 4 * std::sin(a), 0, float(k / 25) * 20 - 190 + 4 * std::cos(a));
+  };
+  float t = 0;
+  auto move = [&] {
+    World::Scope scope(net[0]);
+    t += frame;
+    for (size_t k = 0; k < bodies.size(); ++k) {
+      bodies[k]->transform().SetPosition(circle(k, t));
+      bodies[k]->GetComponent<support::NetProbe>()->Rpc<&support::NetProbe::RpcBody>(
+          circle(k, t), engine::math::Euler(0, t * 10, 0), engine::Vec3(1, 0, 0));
+    }
+  };
+  for (int i = 0; i < 60; ++i) {
+    move();
+    net.devices().Step();
+  }
+  net.net(0).ResetStats();
+  for (auto _ : state) {
+    state.PauseTiming();
+    move();
+    state.ResumeTiming();
+    StepServerTimed(state, net, frame);
+  }
+  CountPerClient(state, net, frame, 64);
+  double objects = 0;
+  for (int i = 1; i <= 64; ++i) objects += double(net.net(i).SpawnedObjects().size());
+  state.counters["objects_per_client"] = objects / 64;
+  state.counters["came_into_sight"] = double(net.net(0).stats().cameIntoSight);
+  state.counters["went_out_of_sight"] = double(net.net(0).stats().wentOutOfSight);
+}
+BENCHMARK(BM_64ClientsAnd500BodiesOverALevel)
+    ->ArgName("sight")
+    ->Arg(0)
+    ->Arg(250)
+    ->Arg(100)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(300);
 
 }  // namespace
 

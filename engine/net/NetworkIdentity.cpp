@@ -25,7 +25,10 @@ void NetworkIdentity::OnDestroy() {
   if (NetworkSystem* system = world().GetSystem<NetworkSystem>()) system->IdentityDestroyed(*this);
 }
 
-void NetworkIdentity::Describe(ClassBuilder<NetworkIdentity>& c) { c.Field("ServerOnly", &NetworkIdentity::ServerOnly); }
+void NetworkIdentity::Describe(ClassBuilder<NetworkIdentity>& c) {
+  c.Field("ServerOnly", &NetworkIdentity::ServerOnly);
+  c.Field("AlwaysVisible", &NetworkIdentity::AlwaysVisible);
+}
 
 VANTOR_COMPONENT(NetworkIdentity, engine::Component);
 

@@ -17,6 +17,9 @@ class NetworkIdentity : public Component {
  public:
   // Authored: exists on the server only (never spawned to clients).
   bool ServerOnly = false;
+  // Authored: every client has it spawned wherever its player stands (the game's shared state,
+  // a connection's own helpers), even in a level that shows each client only what is near.
+  bool AlwaysVisible = false;
 
   uint32_t netId() const { return netId_; }
   bool isServer() const { return isServer_; }
@@ -47,6 +50,8 @@ class NetworkIdentity : public Component {
   bool isLocalPlayer_ = false;
   bool hasAuthority_ = false;
   bool dirtyQueued_ = false;
+  // Server: the remote connections that have it spawned, which its fields and calls go to.
+  std::vector<int> observers_;
   std::vector<Ref<NetworkBehaviour>> behaviours_;
 };
 

@@ -12,6 +12,7 @@
 #include "engine/content/Assets.h"
 #include "engine/net/NetworkBehaviour.h"
 #include "engine/net/NetworkIdentity.h"
+#include "engine/net/NetworkInterest.h"
 #include "engine/settings/SettingsStore.h"
 
 namespace engine::net {
@@ -92,8 +93,10 @@ bool NetworkSystem::StartServer(uint16_t port, int maxConnections, bool listen, 
   spawned_.clear();
   connections_.clear();
   latest_.clear();
+  grid_.Clear();
   serverScene_ = world_.activeSceneName();
   serverSceneLoading_ = false;
+  ChooseInterest(world_.activeScene());
   if (Scene* scene = world_.activeScene()) {
     AssignSceneIds(*scene);
     SpawnSceneObjects();
@@ -154,6 +157,7 @@ void NetworkSystem::StopServer() {
   connections_.clear();
   dirty_.clear();
   latest_.clear();
+  grid_.Clear();
   serverActive_ = false;
   if (localClient_) {
     localClient_ = false;
@@ -194,6 +198,7 @@ void NetworkSystem::ServerChangeScene(const std::string& sceneName) {
   serverSceneLoading_ = true;
   ++sceneLoads_;
   for (auto& [id, c] : connections_) c->ready = false;
+  ClearSight();  // every client loads the new level afresh and is spawned to again
   if (localClient_) clientReady_ = false;  // the host's own client gets ready again in the new scene
   serverLoad_ = world_.LoadSceneAsync(sceneName);
 }
@@ -225,6 +230,7 @@ void NetworkSystem::OnSceneLoaded(Scene& scene) {
     if (!serverSceneLoading_ || scene.name() != serverScene_) return;
     serverSceneLoading_ = false;
     serverLoad_.reset();
+    ChooseInterest(&scene);
     SpawnSceneObjects();
     for (auto& [id, c] : connections_)
       if (!c->local) QueueScene(*c);
@@ -425,6 +431,9 @@ void NetworkSystem::Close(int connection, bool flush) {
     (void)c->reliable.Take();
     if (transport_) transport_->Drop(connection);
   }
+  // What it saw no longer has it as an observer.
+  for (auto& [netId, identity] : c->sees) std::erase(identity->observers_, connection);
+  c->sees.clear();
   // Its objects go with it, here and on every other client.
   std::vector<GameObject*> owned;
   for (auto& [id, identity] : spawned_)
@@ -614,6 +623,28 @@ bool NetworkSystem::HandleClientMessage(NetReader& r) {
       if (identity) world_.Destroy(&identity->gameObject());
       return true;
     }
+    case MessageType::Unspawn: {
+      uint32_t netId = r.ReadUint();
+      if (!r.ok() || !r.AtEnd()) return false;
+      auto it = spawned_.find(netId);
+      if (it == spawned_.end()) return true;  // already gone here
+      NetworkIdentity* identity = it->second.get();
+      if (!identity) {
+        spawned_.erase(it);
+        return true;
+      }
+      if (&identity->gameObject() == localPlayer_.get()) return true;  // a client always sees its own player
+      spawned_.erase(it);
+      if (identity->sceneId_) {
+        // It belongs to the level: hidden as it was before its first spawn, for the next one.
+        identity->netId_ = 0;
+        identity->gameObject().SetActive(false);
+        sceneObjects_[identity->sceneId_] = identity;
+      } else {
+        world_.Destroy(&identity->gameObject());
+      }
+      return true;
+    }
     case MessageType::Sync: {
       uint32_t netId = r.ReadUint();
       uint32_t index = r.ReadUint();
@@ -777,9 +808,11 @@ bool NetworkSystem::Spawn(GameObject& object, int owner) {
   for (auto& b : identity->behaviours_)
     if (b) b->ClearDirtyBits();
   // The spawn leaves first, so calls and spawns made by the callbacks below follow it.
-  if (!identity->ServerOnly)
+  if (!identity->ServerOnly) {
+    if (interestRadius_ > 0) Rebin(*identity);
     for (auto& [id, c] : connections_)
-      if (!c->local && c->ready) SendSpawn(*c, *identity);
+      if (!c->local && c->ready && InSight(*c, *identity)) SendSpawn(*c, *identity);
+  }
   for (auto& b : identity->behaviours_)
     if (b) b->OnStartServer();
   if (localClient_)
@@ -799,7 +832,7 @@ bool SpawnPoseIsSane(Vec3 position, Quat rotation) {
 }
 
 void NetworkSystem::SendSpawn(Connection& c, NetworkIdentity& identity) {
-  if (identity.ServerOnly) return;
+  if (identity.ServerOnly || c.local || c.sees.count(identity.netId_)) return;
   // What the client would refuse is fixed up here when it can be, and left out when not.
   Vec3 position = identity.transform().position();
   Quat rotation = identity.transform().rotation();
@@ -842,6 +875,8 @@ void NetworkSystem::SendSpawn(Connection& c, NetworkIdentity& identity) {
     m.WriteBlock(state);
   }
   Queue(c, m);
+  c.sees.emplace(identity.netId_, &identity);
+  identity.observers_.push_back(c.id);
 }
 
 void NetworkSystem::SetClientReady(int connection) {
@@ -849,8 +884,9 @@ void NetworkSystem::SetClientReady(int connection) {
   if (!c || c->ready) return;
   c->ready = true;
   if (c->local) return;
+  c->lookNow = true;
   for (auto& [id, identity] : spawned_)
-    if (identity) SendSpawn(*c, *identity);
+    if (identity && InSight(*c, *identity)) SendSpawn(*c, *identity);
 }
 
 void NetworkSystem::Destroy(GameObject& object) {
@@ -863,12 +899,18 @@ void NetworkSystem::IdentityDestroyed(NetworkIdentity& identity) {
   auto it = spawned_.find(identity.netId_);
   if (it == spawned_.end() || it->second.get() != &identity) return;
   spawned_.erase(it);
-  if (!serverActive_ || identity.ServerOnly) return;
+  if (!serverActive_) return;
+  grid_.Remove(identity.netId_);
+  if (identity.ServerOnly) return;
   NetWriter m;
   m.WriteByte(uint8_t(MessageType::Destroy));
   m.WriteUint(identity.netId_);
-  for (auto& [id, c] : connections_)
-    if (!c->local && c->ready) Queue(*c, m);
+  for (int observer : identity.observers_)
+    if (Connection* c = Find(observer)) {
+      c->sees.erase(identity.netId_);
+      if (c->ready) Queue(*c, m);
+    }
+  identity.observers_.clear();
 }
 
 bool NetworkSystem::ReplacePlayerForConnection(int connection, GameObject& object) {
@@ -896,6 +938,10 @@ bool NetworkSystem::ReplacePlayerForConnection(int connection, GameObject& objec
     }
   }
   if (!c->local) {
+    // A character given to a client from out of its sight (made far off, or a respawn at a far
+    // marker) reaches it first, and its new surroundings at the next send.
+    if (c->ready) SendSpawn(*c, *identity);
+    c->lookNow = true;
     NetWriter m;
     m.WriteByte(uint8_t(MessageType::LocalPlayer));
     m.WriteUint(identity->netId_);
@@ -963,6 +1009,148 @@ void NetworkSystem::ClientAddPlayer() {
   NetWriter m;
   m.WriteByte(uint8_t(MessageType::AddPlayer));
   QueueToServer(m);
+}
+
+// --- interest -----------------------------------------------------------------------------------
+
+namespace {
+// Connections take turns looking round: each once in this many sends (at 30 a second, ten times
+// a second), so a send pays for a few of them, not all.
+constexpr uint64_t kLookEvery = 3;
+// Objects re-binned a send besides those that sent something: at least this many, and enough
+// that every object is re-binned about once a second (at 30 sends) however many stand idle.
+constexpr size_t kRebinSlice = 64;
+// How far from its bin an object is looked for.
+constexpr float kBinSlack = 8;
+}  // namespace
+
+float NetworkSystem::leaveRadius() const { return interestRadius_ * 1.1f + 2; }
+
+void NetworkSystem::ChooseInterest(Scene* scene) {
+  float radius = 0;
+  if (interestOverride_) {
+    radius = *interestOverride_;
+  } else if (scene) {
+    for (GameObject* o : world_.AllObjects())
+      if (o->scene() == scene)
+        if (auto* interest = o->GetComponent<NetworkInterest>()) {
+          radius = interest->Radius;
+          break;
+        }
+  }
+  interestRadius_ = std::isfinite(radius) && radius > 0 ? std::min(radius, 2 * kMaxSpawnCoordinate) : 0;
+  grid_ = InterestGrid<NetworkIdentity*>(interestRadius_ > 0 ? std::max(8.f, interestRadius_ / 2) : 50.f);
+  if (interestRadius_ > 0)
+    world_.log().Write("Clients see objects within " + std::to_string(int(std::lround(interestRadius_))) + " units of their player");
+}
+
+bool NetworkSystem::AlwaysSees(const Connection& c, const NetworkIdentity& identity) const {
+  if (identity.AlwaysVisible || identity.owner_ == c.id) return true;
+  // What its player rides in (a seat's vehicle) goes where the player goes.
+  const GameObject* player = c.player.get();
+  for (const GameObject* o = player ? player->parent() : nullptr; o; o = o->parent())
+    if (o == &identity.gameObject()) return true;
+  return false;
+}
+
+bool NetworkSystem::InSight(const Connection& c, const NetworkIdentity& identity) const {
+  if (identity.ServerOnly) return false;
+  if (interestRadius_ <= 0 || AlwaysSees(c, identity)) return true;
+  if (!c.hasViewpoint) return false;
+  const Vec3 offset = identity.transform().position() - c.viewpoint;
+  return glm::dot(offset, offset) <= interestRadius_ * interestRadius_;
+}
+
+bool NetworkSystem::Observes(int connection, const NetworkIdentity& identity) const {
+  auto it = connections_.find(connection);
+  if (it == connections_.end() || !identity.spawned()) return false;
+  return it->second->local || it->second->sees.count(identity.netId_) != 0;
+}
+
+void NetworkSystem::Rebin(NetworkIdentity& identity) {
+  if (identity.ServerOnly || !identity.spawned()) return;
+  grid_.Place(identity.netId_, &identity, identity.transform().position());
+}
+
+void NetworkSystem::UpdateInterest() {
+  // What sent a pose or a field this time has likely moved; the rest is re-binned a slice at a
+  // time, so an object moved by other means is found within about a second.
+  uint32_t lastId = 0;
+  for (auto& [key, call] : latest_)
+    if (key.netId != lastId) {
+      lastId = key.netId;
+      if (NetworkIdentity* identity = FindLocalObject(key.netId)) Rebin(*identity);
+    }
+  for (Ref<NetworkIdentity>& ref : dirty_)
+    if (NetworkIdentity* identity = ref.get()) Rebin(*identity);
+  if (!spawned_.empty()) {
+    auto it = spawned_.lower_bound(rebinCursor_);
+    const size_t slice = std::min(std::max(kRebinSlice, spawned_.size() / 30), spawned_.size());
+    for (size_t k = 0; k < slice; ++k, ++it) {
+      if (it == spawned_.end()) it = spawned_.begin();
+      if (NetworkIdentity* identity = it->second.get()) Rebin(*identity);
+    }
+    rebinCursor_ = it == spawned_.end() ? 0 : it->first;
+  }
+  for (auto& [id, c] : connections_) {
+    if (c->local || !c->ready || c->overQueue) continue;
+    if (!c->lookNow && (sends_ + uint64_t(id)) % kLookEvery != 0) continue;
+    c->lookNow = false;
+    LookAround(*c);
+  }
+}
+
+void NetworkSystem::LookAround(Connection& c) {
+  if (GameObject* player = c.player.get()) {
+    const Vec3 at = player->transform().position();
+    if (std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z)) {
+      c.viewpoint = at;
+      c.hasViewpoint = true;
+    }
+  }
+  // What its player rides in, wherever that object's root stands.
+  for (GameObject* o = c.player ? c.player->parent() : nullptr; o; o = o->parent())
+    if (auto* ride = o->GetComponent<NetworkIdentity>(); ride && ride->spawned()) SendSpawn(c, *ride);
+  if (!c.hasViewpoint) return;  // no player yet: only what it always sees
+  const float enter2 = interestRadius_ * interestRadius_;
+  const float leave = leaveRadius(), leave2 = leave * leave;
+  auto distance2 = [&](const NetworkIdentity& identity) {
+    const Vec3 offset = identity.transform().position() - c.viewpoint;
+    return glm::dot(offset, offset);
+  };
+  std::vector<NetworkIdentity*> leaving;
+  for (auto& [netId, identity] : c.sees)
+    if (!AlwaysSees(c, *identity) && !(distance2(*identity) <= leave2)) leaving.push_back(identity);
+  for (NetworkIdentity* identity : leaving) Unspawn(c, *identity);
+  stats_.wentOutOfSight += leaving.size();
+  // What sends is re-binned at every send; what does not, and so does not move on any client
+  // either, may stand a little off its bin.
+  std::vector<NetworkIdentity*> entering;
+  grid_.ForEachNear(c.viewpoint, interestRadius_ + kBinSlack, [&](const auto& entry) {
+    if (!c.sees.count(entry.id) && distance2(*entry.value) <= enter2) entering.push_back(entry.value);
+  });
+  // In the order they were made, as a joiner gets them.
+  std::sort(entering.begin(), entering.end(), [](auto* a, auto* b) { return a->netId_ < b->netId_; });
+  for (NetworkIdentity* identity : entering) SendSpawn(c, *identity);
+  stats_.cameIntoSight += entering.size();
+}
+
+void NetworkSystem::Unspawn(Connection& c, NetworkIdentity& identity) {
+  if (!c.sees.erase(identity.netId_)) return;
+  std::erase(identity.observers_, c.id);
+  NetWriter m;
+  m.WriteByte(uint8_t(MessageType::Unspawn));
+  m.WriteUint(identity.netId_);
+  Queue(c, m);
+}
+
+void NetworkSystem::ClearSight() {
+  for (auto& [id, c] : connections_) {
+    c->sees.clear();
+    c->lookNow = true;
+  }
+  for (auto& [id, identity] : spawned_)
+    if (identity) identity->observers_.clear();
 }
 
 // --- sending ------------------------------------------------------------------------------------
@@ -1082,9 +1270,36 @@ void NetworkSystem::FlushLatest() {
   }
 }
 
+void NetworkSystem::FlushLatestInSight() {
+  if (latest_.empty()) return;
+  auto send = [&](Connection& c) {
+    transport_->Send(c.id, Channel::Unreliable, c.unreliable);
+    stats_.packetsSent++;
+    stats_.bytesSent += c.unreliable.size();
+    c.unreliable.clear();
+  };
+  NetWriter length;
+  for (auto& [key, call] : latest_) {
+    NetworkIdentity* identity = transport_ ? FindLocalObject(key.netId) : nullptr;
+    if (!identity) continue;
+    length.Clear();
+    length.WriteVarUint(call.message.size());
+    const size_t size = length.size() + call.message.size();
+    for (int observer : identity->observers_) {
+      if (observer == call.except) continue;
+      Connection* c = Find(observer);
+      if (!c || !c->ready || c->overQueue) continue;
+      if (!c->unreliable.empty() && c->unreliable.size() + size > kMaxUnreliablePacket) send(*c);
+      c->unreliable.insert(c->unreliable.end(), length.bytes().begin(), length.bytes().end());
+      c->unreliable.insert(c->unreliable.end(), call.message.begin(), call.message.end());
+    }
+  }
+  latest_.clear();
+  for (auto& [id, c] : connections_)
+    if (!c->unreliable.empty()) send(*c);
+}
+
 void NetworkSystem::SendDeltas() {
-  bool anyReady = false;
-  for (auto& [id, c] : connections_) anyReady |= !c->local && c->ready;
   for (Ref<NetworkIdentity>& ref : dirty_) {
     NetworkIdentity* identity = ref.get();
     if (!identity) continue;
@@ -1092,7 +1307,7 @@ void NetworkSystem::SendDeltas() {
     for (auto& b : identity->behaviours_) {
       NetworkBehaviour* behaviour = b.get();
       if (!behaviour || !behaviour->dirtyBits_) continue;
-      if (anyReady && identity->spawned() && !identity->ServerOnly) {
+      if (!identity->observers_.empty() && identity->spawned() && !identity->ServerOnly) {
         NetWriter fields;
         behaviour->WriteDelta(fields, behaviour->dirtyBits_);
         NetWriter m;
@@ -1100,8 +1315,8 @@ void NetworkSystem::SendDeltas() {
         m.WriteUint(identity->netId_);
         m.WriteUint(uint32_t(behaviour->componentIndex_));
         m.WriteBlock(fields);
-        for (auto& [id, c] : connections_)
-          if (!c->local && c->ready) Queue(*c, m);
+        for (int observer : identity->observers_)
+          if (Connection* c = Find(observer); c && c->ready) Queue(*c, m);
       }
       behaviour->dirtyBits_ = 0;
     }
@@ -1111,9 +1326,14 @@ void NetworkSystem::SendDeltas() {
 
 void NetworkSystem::Flush() {
   if (serverActive_) {
+    ++sends_;
+    if (interestRadius_ > 0) UpdateInterest();
     SendDeltas();
     for (auto& [id, c] : connections_) FlushConnection(*c);
-    FlushLatest();
+    if (interestRadius_ > 0)
+      FlushLatestInSight();
+    else
+      FlushLatest();
   } else if (clientActive_ && transport_ && toServer_.size()) {
     if (clientConnected_) SendRuns(*transport_, 0, Channel::Reliable, toServer_.Take(), kMaxReliableMessage, stats_);
   }
@@ -1178,15 +1398,14 @@ void NetworkSystem::SendCall(NetworkBehaviour& from, const NetMethod& method, co
   m.WriteBlock(args);
   // A coalesced call rides the unreliable channel only while it fits one datagram.
   if (method.coalesce && only < 0 && m.size() + 8 <= kMaxUnreliablePacket) {
-    bool anyone = std::any_of(connections_.begin(), connections_.end(), [&](const auto& entry) {
-      return !entry.second->local && entry.second->ready && entry.first != except;
-    });
+    bool anyone = std::any_of(identity->observers_.begin(), identity->observers_.end(),
+                              [&](int observer) { return observer != except; });
     if (anyone) latest_[LatestKey{identity->netId_, from.componentIndex_, method.id}] = LatestCall{m.Take(), except};
     return;
   }
-  for (auto& [id, c] : connections_) {
-    if (c->local || !c->ready || (only >= 0 && id != only) || id == except) continue;
-    Queue(*c, m);
+  for (int observer : identity->observers_) {
+    if ((only >= 0 && observer != only) || observer == except) continue;
+    if (Connection* c = Find(observer); c && c->ready) Queue(*c, m);
   }
 }
 

@@ -14,6 +14,8 @@
 //     5 Sync         net id, behaviour index, block: dirty mask (varint) then the masked fields
 //     6 Call         net id, behaviour index, method id (varint), block: arguments
 //     7 LocalPlayer  net id: this client now owns and controls that object
+//     8 Unspawn      net id: the object went out of this client's sight (it still exists): an
+//                    object made from a template goes, a scene object hides until spawned again
 //   client -> server
 //     20 Ready       scene name (text), the load number it answers (varint)
 //     21 AddPlayer   (nothing)
@@ -28,11 +30,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/content/FieldCodec.h"
 #include "engine/core/World.h"
 #include "engine/net/CommandRate.h"
+#include "engine/net/InterestGrid.h"
 #include "engine/net/Transport.h"
 #include "engine/net/Wire.h"
 
@@ -43,7 +47,7 @@ class NetworkBehaviour;
 struct NetMethod;
 
 enum class MessageType : uint8_t {
-  Welcome = 1, Scene = 2, Spawn = 3, Destroy = 4, Sync = 5, Call = 6, LocalPlayer = 7,
+  Welcome = 1, Scene = 2, Spawn = 3, Destroy = 4, Sync = 5, Call = 6, LocalPlayer = 7, Unspawn = 8,
   Ready = 20, AddPlayer = 21, Command = 22,
 };
 
@@ -100,6 +104,8 @@ class NetworkSystem : public WorldSystem {
     uint64_t packetsSent = 0, bytesSent = 0, packetsReceived = 0, bytesReceived = 0;
     uint64_t droppedCommands = 0, closedForMalformed = 0;
     uint64_t commandsOverRate = 0, closedForFlood = 0, closedForQueue = 0, closedForHello = 0;
+    // Objects spawned to a client as they came into its sight, and taken away as they left it.
+    uint64_t cameIntoSight = 0, wentOutOfSight = 0;
   };
 
   explicit NetworkSystem(World& world);
@@ -119,6 +125,14 @@ class NetworkSystem : public WorldSystem {
   // place of the level's own NetworkInterest radius; 0 shows every client every object.
   void SetInterestRadius(std::optional<float> radius) { interestOverride_ = radius; }
   std::optional<float> interestOverride() const { return interestOverride_; }
+  // The radius the level being served shows its clients (0: every object to every client).
+  // Objects come into a client's sight within it and leave past leaveRadius(); a client always
+  // has the objects marked AlwaysVisible, its own, and the objects its player rides in.
+  float interestRadius() const { return interestRadius_; }
+  float leaveRadius() const;
+  // Server: whether `connection`'s client has that object spawned now (the host's own client
+  // has every object).
+  bool Observes(int connection, const NetworkIdentity& identity) const;
 
   // --- starting and stopping ------------------------------------------------------------------
   // A server for up to maxConnections connections, its own client included when it is a host.
@@ -218,6 +232,14 @@ class NetworkSystem : public WorldSystem {
     bool overQueue = false;    // over the queue limit: closed at the end of the frame
     Ref<GameObject> player;
     NetWriter reliable;
+    // What its client has spawned, by network ID (an identity leaves every list it is in as it
+    // is destroyed, so the pointers hold).
+    std::unordered_map<uint32_t, NetworkIdentity*> sees;
+    // Where it looks from: its player's position at the last look, kept while it has none.
+    Vec3 viewpoint{0};
+    bool hasViewpoint = false;
+    bool lookNow = true;  // looks round at the next send, whatever its turn
+    std::vector<uint8_t> unreliable;  // the datagram being filled for it
   };
   // Server: the newest call of an object's method this send interval (Delivery::Latest), for
   // every ready client but `except`. The flush builds them into packets once and hands the same
@@ -247,6 +269,17 @@ class NetworkSystem : public WorldSystem {
   void Flush();
   void FlushConnection(Connection& c);
   void FlushLatest();
+  // The newest calls, each to the connections that see its object, in datagrams of their own.
+  void FlushLatestInSight();
+  // Interest: what each client should have spawned, brought up to date at a send.
+  void ChooseInterest(Scene* scene);
+  bool InSight(const Connection& c, const NetworkIdentity& identity) const;
+  bool AlwaysSees(const Connection& c, const NetworkIdentity& identity) const;
+  void UpdateInterest();
+  void LookAround(Connection& c);
+  void Rebin(NetworkIdentity& identity);
+  void Unspawn(Connection& c, NetworkIdentity& identity);
+  void ClearSight();
   void SendDeltas();
   void AssignSceneIds(Scene& scene);
   void SpawnSceneObjects();
@@ -308,6 +341,10 @@ class NetworkSystem : public WorldSystem {
   NetLimits limits_;
   int commandSender_ = -1;
   std::optional<float> interestOverride_;
+  float interestRadius_ = 0;
+  InterestGrid<NetworkIdentity*> grid_;
+  uint32_t rebinCursor_ = 0;   // where the next slice of objects to re-bin starts
+  uint64_t sends_ = 0;         // sends so far: connections take turns looking round
 };
 
 }  // namespace engine::net
