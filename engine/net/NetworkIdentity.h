@@ -12,6 +12,9 @@
 namespace engine::net {
 
 class NetworkBehaviour;
+namespace detail {
+struct ServerConnection;
+}
 
 class NetworkIdentity : public Component {
  public:
@@ -51,7 +54,7 @@ class NetworkIdentity : public Component {
   bool hasAuthority_ = false;
   bool dirtyQueued_ = false;
   // Server: the remote connections that have it spawned, which its fields and calls go to.
-  std::vector<int> observers_;
+  std::vector<detail::ServerConnection*> observers_;
   std::vector<Ref<NetworkBehaviour>> behaviours_;
 };
 

@@ -432,7 +432,7 @@ void NetworkSystem::Close(int connection, bool flush) {
     if (transport_) transport_->Drop(connection);
   }
   // What it saw no longer has it as an observer.
-  for (auto& [netId, identity] : c->sees) std::erase(identity->observers_, connection);
+  for (auto& [netId, identity] : c->sees) std::erase(identity->observers_, c);
   c->sees.clear();
   // Its objects go with it, here and on every other client.
   std::vector<GameObject*> owned;
@@ -876,7 +876,7 @@ void NetworkSystem::SendSpawn(Connection& c, NetworkIdentity& identity) {
   }
   Queue(c, m);
   c.sees.emplace(identity.netId_, &identity);
-  identity.observers_.push_back(c.id);
+  identity.observers_.push_back(&c);
 }
 
 void NetworkSystem::SetClientReady(int connection) {
@@ -905,11 +905,10 @@ void NetworkSystem::IdentityDestroyed(NetworkIdentity& identity) {
   NetWriter m;
   m.WriteByte(uint8_t(MessageType::Destroy));
   m.WriteUint(identity.netId_);
-  for (int observer : identity.observers_)
-    if (Connection* c = Find(observer)) {
-      c->sees.erase(identity.netId_);
-      if (c->ready) Queue(*c, m);
-    }
+  for (Connection* c : identity.observers_) {
+    c->sees.erase(identity.netId_);
+    if (c->ready) Queue(*c, m);
+  }
   identity.observers_.clear();
 }
 
@@ -1079,7 +1078,7 @@ void NetworkSystem::UpdateInterest() {
   for (auto& [key, call] : latest_)
     if (key.netId != lastId) {
       lastId = key.netId;
-      if (NetworkIdentity* identity = FindLocalObject(key.netId)) Rebin(*identity);
+      if (NetworkIdentity* identity = call.identity.get()) Rebin(*identity);
     }
   for (Ref<NetworkIdentity>& ref : dirty_)
     if (NetworkIdentity* identity = ref.get()) Rebin(*identity);
@@ -1137,7 +1136,7 @@ void NetworkSystem::LookAround(Connection& c) {
 
 void NetworkSystem::Unspawn(Connection& c, NetworkIdentity& identity) {
   if (!c.sees.erase(identity.netId_)) return;
-  std::erase(identity.observers_, c.id);
+  std::erase(identity.observers_, &c);
   NetWriter m;
   m.WriteByte(uint8_t(MessageType::Unspawn));
   m.WriteUint(identity.netId_);
@@ -1280,15 +1279,13 @@ void NetworkSystem::FlushLatestInSight() {
   };
   NetWriter length;
   for (auto& [key, call] : latest_) {
-    NetworkIdentity* identity = transport_ ? FindLocalObject(key.netId) : nullptr;
+    NetworkIdentity* identity = transport_ ? call.identity.get() : nullptr;
     if (!identity) continue;
     length.Clear();
     length.WriteVarUint(call.message.size());
     const size_t size = length.size() + call.message.size();
-    for (int observer : identity->observers_) {
-      if (observer == call.except) continue;
-      Connection* c = Find(observer);
-      if (!c || !c->ready || c->overQueue) continue;
+    for (Connection* c : identity->observers_) {
+      if (c->id == call.except || !c->ready || c->overQueue) continue;
       if (!c->unreliable.empty() && c->unreliable.size() + size > kMaxUnreliablePacket) send(*c);
       c->unreliable.insert(c->unreliable.end(), length.bytes().begin(), length.bytes().end());
       c->unreliable.insert(c->unreliable.end(), call.message.begin(), call.message.end());
@@ -1315,8 +1312,8 @@ void NetworkSystem::SendDeltas() {
         m.WriteUint(identity->netId_);
         m.WriteUint(uint32_t(behaviour->componentIndex_));
         m.WriteBlock(fields);
-        for (int observer : identity->observers_)
-          if (Connection* c = Find(observer); c && c->ready) Queue(*c, m);
+        for (Connection* c : identity->observers_)
+          if (c->ready) Queue(*c, m);
       }
       behaviour->dirtyBits_ = 0;
     }
@@ -1399,13 +1396,13 @@ void NetworkSystem::SendCall(NetworkBehaviour& from, const NetMethod& method, co
   // A coalesced call rides the unreliable channel only while it fits one datagram.
   if (method.coalesce && only < 0 && m.size() + 8 <= kMaxUnreliablePacket) {
     bool anyone = std::any_of(identity->observers_.begin(), identity->observers_.end(),
-                              [&](int observer) { return observer != except; });
-    if (anyone) latest_[LatestKey{identity->netId_, from.componentIndex_, method.id}] = LatestCall{m.Take(), except};
+                              [&](const Connection* c) { return c->id != except; });
+    if (anyone) latest_[LatestKey{identity->netId_, from.componentIndex_, method.id}] = LatestCall{m.Take(), except, identity};
     return;
   }
-  for (int observer : identity->observers_) {
-    if ((only >= 0 && observer != only) || observer == except) continue;
-    if (Connection* c = Find(observer); c && c->ready) Queue(*c, m);
+  for (Connection* c : identity->observers_) {
+    if ((only >= 0 && c->id != only) || c->id == except || !c->ready) continue;
+    Queue(*c, m);
   }
 }
 

@@ -96,6 +96,41 @@ class NetworkEvents {
   virtual void OnClientSceneChanged() {}
 };
 
+namespace detail {
+// What a server keeps of each connection: NetworkSystem's own, named here so that an identity
+// can list the connections that see it.
+// A connection's allowance of one command family.
+struct CommandBucket {
+  float tokens = 0;
+  double refilled = 0;      // when tokens were last topped up
+  double windowStart = 0;   // the current second of the flood count
+  int inWindow = 0;         // commands that arrived in it
+  int floodedWindows = 0;   // seconds in a row at the flood rate
+};
+struct ServerConnection {
+  int id = 0;
+  bool local = false;
+  bool ready = false;
+  int foreignCommands = 0;
+  std::map<std::string, CommandBucket> buckets;  // by command family
+  double lastDropLog = -1e9;
+  int droppedSinceLog = 0;
+  double helloSince = 0;     // its connect, or its last step of the hello
+  bool helloDone = false;    // it has had a player
+  bool overQueue = false;    // over the queue limit: closed at the end of the frame
+  Ref<GameObject> player;
+  NetWriter reliable;
+  // What its client has spawned, by network ID (an identity leaves every list it is in as it
+  // is destroyed, so the pointers hold).
+  std::unordered_map<uint32_t, NetworkIdentity*> sees;
+  // Where it looks from: its player's position at the last look, kept while it has none.
+  Vec3 viewpoint{0};
+  bool hasViewpoint = false;
+  bool lookNow = true;  // looks round at the next send, whatever its turn
+  std::vector<uint8_t> unreliable;  // the datagram being filled for it
+};
+}  // namespace detail
+
 class NetworkSystem : public WorldSystem {
  public:
   enum class TransportKind { Enet, InProcess };
@@ -211,36 +246,8 @@ class NetworkSystem : public WorldSystem {
   void FrameEnd() override;
 
  private:
-  // A connection's allowance of one command family.
-  struct Bucket {
-    float tokens = 0;
-    double refilled = 0;      // when tokens were last topped up
-    double windowStart = 0;   // the current second of the flood count
-    int inWindow = 0;         // commands that arrived in it
-    int floodedWindows = 0;   // seconds in a row at the flood rate
-  };
-  struct Connection {
-    int id = 0;
-    bool local = false;
-    bool ready = false;
-    int foreignCommands = 0;
-    std::map<std::string, Bucket> buckets;  // by command family
-    double lastDropLog = -1e9;
-    int droppedSinceLog = 0;
-    double helloSince = 0;     // its connect, or its last step of the hello
-    bool helloDone = false;    // it has had a player
-    bool overQueue = false;    // over the queue limit: closed at the end of the frame
-    Ref<GameObject> player;
-    NetWriter reliable;
-    // What its client has spawned, by network ID (an identity leaves every list it is in as it
-    // is destroyed, so the pointers hold).
-    std::unordered_map<uint32_t, NetworkIdentity*> sees;
-    // Where it looks from: its player's position at the last look, kept while it has none.
-    Vec3 viewpoint{0};
-    bool hasViewpoint = false;
-    bool lookNow = true;  // looks round at the next send, whatever its turn
-    std::vector<uint8_t> unreliable;  // the datagram being filled for it
-  };
+  using Bucket = detail::CommandBucket;
+  using Connection = detail::ServerConnection;
   // Server: the newest call of an object's method this send interval (Delivery::Latest), for
   // every ready client but `except`. The flush builds them into packets once and hands the same
   // bytes to each connection (one that a call leaves out gets its packet without that call).
@@ -253,6 +260,7 @@ class NetworkSystem : public WorldSystem {
   struct LatestCall {
     std::vector<uint8_t> message;
     int except = -1;
+    Ref<NetworkIdentity> identity;
   };
 
   std::unique_ptr<Transport> MakeTransport() const;
