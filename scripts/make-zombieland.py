@@ -224,6 +224,12 @@ def navigation():
         {"type": "AINavMesh"}]}
 
 
+def sight():
+    """How far each player's device has the level's moving things: out to where the fog leaves a
+    tenth of a figure (the fog's density is 0.006, squared: exp(-1.5^2) at 250 units)."""
+    return {"name": "Sight", "components": [{"type": "NetworkInterest", "Radius": 250}]}
+
+
 def ground(x, z, lift=0.05):
     return round(height01(x, z) * HEIGHT + lift, 3)
 
@@ -281,7 +287,7 @@ scene = {"objects": [
     {"name": "Items", "children": PICKUPS},
     store_back_room(), *world_doors(), notice_board(), store_key(),
     {"name": "Spawners", "children": enemy_spawners() + item_spawners()},
-    navigation(), hunters(), zombie_yard(),
+    navigation(), sight(), hunters(), zombie_yard(),
     "SPECTRE",
     "CANVAS",
 ]}

@@ -338,6 +338,7 @@ class FightTally {
             c->LastHitByID.get() == self->ID.get())
           ++zombieKills_;
         lastHitBy_[netId] = c->LastHitByID.get();
+        lastDistance_[netId] = d;
         continue;
       }
       const std::string& id = c->ID.get();
@@ -359,11 +360,15 @@ class FightTally {
     lastHP_ = hp;
     // A hunter that died on the server goes from every device at once (its body is replaced), often
     // in the very update that carries its last hit: one gone while alive, last hit by this bot's
-    // character, was its kill.
+    // character, was its kill. One that goes far off went out of this device's sight (the server
+    // sends each device only what is near its player), alive.
     for (const auto& [netId, wasLiving] : huntersAlive_)
       if (!huntersAlive.count(netId)) {
-        if (wasLiving && self && !self->ID.get().empty() && lastHitBy_[netId] == self->ID.get()) ++zombieKills_;
+        if (wasLiving && self && !self->ID.get().empty() && lastHitBy_[netId] == self->ID.get() &&
+            lastDistance_[netId] <= kKillSightDistance)
+          ++zombieKills_;
         lastHitBy_.erase(netId);
+        lastDistance_.erase(netId);
       }
     alive_ = std::move(alive);
     huntersAlive_ = std::move(huntersAlive);
@@ -386,6 +391,9 @@ class FightTally {
   std::map<std::string, bool> alive_;
   std::map<uint32_t, bool> huntersAlive_;
   std::map<uint32_t, std::string> lastHitBy_;  // each hunter's last hitter as last seen
+  std::map<uint32_t, float> lastDistance_;     // and how far from this bot's character
+  // A hunter that vanishes nearer than this died; one further off may have left the device's sight.
+  static constexpr float kKillSightDistance = 100;
   std::set<uint32_t> seenHunters_;
   const game::CharacterSystem* lastSelf_ = nullptr;
   int lastHP_ = 0;
