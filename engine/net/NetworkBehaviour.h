@@ -21,7 +21,10 @@
 // invoked through Cmd<>, Rpc<> and Target<>:
 //   Cmd<&Car::CmdSteer>(0.5f)   on the server or the host's client: runs at once; on a client:
 //                               sent to the server, which runs it only if this client owns the object
-//   Rpc<&Car::RpcHorn>()        server only: runs on every ready client, and on the host's own client
+//   Rpc<&Car::RpcHorn>()        server only: runs on every ready client that has the object (in a
+//                               level that shows each client what is near, those near it), and on
+//                               the host's own client
+//   RpcTo<&Car::RpcHorn>(c)     server only: runs on connection c's client, if it has the object
 //   Target<&Car::TargetFuel>(3) server only: runs on the owner's client (at once when that is the host)
 //
 // Every command and call travels reliably, in order, on channel 0, unless the class's header
@@ -193,6 +196,21 @@ class NetworkBehaviour : public Component {
     detail::WriteArgs<Method>(w, args...);
     if (!SendRpc(NetMethodSlot<Method>::method, w, -1, exceptConnection)) return;
     if (exceptConnection != 0 && LocalClientActive()) (static_cast<C*>(this)->*Method)(std::forward<A>(args)...);
+  }
+
+  // Server only: runs on the client of one connection (at once when that is the host's own, 0),
+  // whether or not that client has this object's owner.
+  template <auto Method, class... A>
+  void RpcTo(int connection, A&&... args) {
+    using C = typename detail::MemberTraits<decltype(Method)>::Class;
+    if (!isServerNow()) return LogCallRefused(NetMethodSlot<Method>::method);
+    if (connection == 0) {
+      if (LocalClientActive()) (static_cast<C*>(this)->*Method)(std::forward<A>(args)...);
+      return;
+    }
+    NetWriter w;
+    detail::WriteArgs<Method>(w, args...);
+    SendRpc(NetMethodSlot<Method>::method, w, connection);
   }
 
   template <auto Method, class... A>

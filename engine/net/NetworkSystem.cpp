@@ -1023,6 +1023,21 @@ constexpr size_t kRebinSlice = 64;
 constexpr float kBinSlack = 8;
 }  // namespace
 
+void NetworkSystem::SetInterestRadius(std::optional<float> radius) {
+  interestOverride_ = radius;
+  if (!serverActive_ || serverSceneLoading_) return;
+  ChooseInterest(world_.activeScene());
+  for (auto& [id, identity] : spawned_)
+    if (identity && interestRadius_ > 0) Rebin(*identity);
+  for (auto& [id, c] : connections_) {
+    if (c->local || !c->ready) continue;
+    c->lookNow = true;
+    if (interestRadius_ <= 0)  // sight off: every client gets what it lacked
+      for (auto& [netId, identity] : spawned_)
+        if (identity) SendSpawn(*c, *identity);
+  }
+}
+
 float NetworkSystem::leaveRadius() const { return interestRadius_ * 1.1f + 2; }
 
 void NetworkSystem::ChooseInterest(Scene* scene) {

@@ -158,7 +158,9 @@ class NetworkSystem : public WorldSystem {
   void SetSendRate(float perSecond) { sendInterval_ = perSecond > 0 ? 1.f / perSecond : 0.f; }
   // How far a client sees objects around its player, for every level this device serves, in
   // place of the level's own NetworkInterest radius; 0 shows every client every object.
-  void SetInterestRadius(std::optional<float> radius) { interestOverride_ = radius; }
+  // Takes effect at once on a running server: every client's sight is brought up to date at
+  // the next send.
+  void SetInterestRadius(std::optional<float> radius);
   std::optional<float> interestOverride() const { return interestOverride_; }
   // The radius the level being served shows its clients (0: every object to every client).
   // Objects come into a client's sight within it and leave past leaveRadius(); a client always

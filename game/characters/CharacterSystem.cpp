@@ -426,8 +426,13 @@ void CharacterSystem::PlayDamageSound() { PlayRandom(Audiosource.get(), DamageSo
 void CharacterSystem::OnKilled(const std::string&, const std::string& me, const std::string&) {
   const std::string& killer = LastHitByID.get();
   if (me.empty() || killer.empty() || killer == ID.get()) return;
-  KillFeed* feed = engine::FindObjectOfType<KillFeed>();
-  if (feed) feed->PushKillText(KillFeedName(killer), KillFeedName(ID.get()), "Kill");
+  const std::string killerName = KillFeedName(killer), victimName = KillFeedName(ID.get());
+  if (KillFeed* feed = engine::FindObjectOfType<KillFeed>()) feed->PushKillText(killerName, victimName, "Kill");
+  // The devices that do not have this character (it is out of their players' sight) write the
+  // line from the server's word.
+  NetworkSyncObject* shared = isServer() ? Vantor::NetworkObject() : nullptr;
+  if (ScoreManager* scores = shared ? shared->scoreManager.get() : nullptr; scores && identity())
+    scores->TellKillOutOfSight(*identity(), killerName, victimName);
 }
 
 std::string CharacterSystem::KillFeedName(const std::string& id) {

@@ -14,7 +14,9 @@
 #include "engine/gui/canvas/Canvas.h"
 #include "engine/gui/canvas/RectTransform.h"
 #include "engine/gui/canvas/Text.h"
+#include "game/core/Vantor.h"
 #include "game/hud/GUIKillBadgeManager.h"
+#include "game/net/NetworkSyncObject.h"
 #include "tests/support/WeaponTestWorld.h"
 
 namespace {
@@ -125,6 +127,58 @@ TEST(KillFeedOnHostAndClients, AKillerWithoutANameReadsNA) {
   ASSERT_TRUE(net.HeadShots(0, host, guest)) << net.Logs();
   net.Step(10);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(net.Lines(i), std::vector<std::string>{"N/A Kill Bo"}) << "device " << i;
+}
+
+}  // namespace
+
+namespace {
+
+// In a level that shows each device only what is near its player, a device far from both the
+// killer and the victim still gets the line, once, from the server.
+TEST(KillFeedOnHostAndClients, ADeviceFarFromTheKillStillGetsItsLineOnce) {
+  FeedNet net;
+  std::string first = std::to_string(net.ConnectionOf(1)), second = std::to_string(net.ConnectionOf(2));
+  uint32_t host = net.Shooter({0, 0, 0}, "0", "", 0);
+  uint32_t guest = net.Shooter({0, 0, 5}, first, "", net.ConnectionOf(1));
+  uint32_t far = net.Shooter({0, 0, 300}, second, "", net.ConnectionOf(2));
+  ASSERT_TRUE(host && guest && far) << net.Logs();
+  OnDevice(net, 0, host, [](TestFighter& f) { f.UserName = "Ana"; });
+  OnDevice(net, 0, guest, [](TestFighter& f) { f.UserName = "Bo"; });
+  // The game's shared state, whose score keeping tells the far device.
+  support::WriteFile(net.net().assets() / "templates/test/Shared.json", R"({"name": "Shared", "components": [
+      {"type": "NetworkIdentity", "AlwaysVisible": true}, {"type": "NetworkSyncObject"}, {"type": "ScoreManager"}]})");
+  net.Register("templates/test/Shared");
+  {
+    engine::World::Scope scope(net[0]);
+    engine::GameObject* shared = engine::Instantiate(engine::LoadPrefab("templates/test/Shared"));
+    ASSERT_TRUE(net.system(0).Spawn(*shared));
+    net.system(0).SetInterestRadius(40);
+  }
+  ASSERT_TRUE(net.StepUntil(
+      [&] {
+        for (int i = 0; i < 3; ++i) {
+          engine::World::Scope scope(net[i]);
+          if (!game::Vantor::NetworkObject()) return false;
+        }
+        return true;
+      },
+      120));
+  ASSERT_TRUE(net.StepUntil([&] { return !net.On(2, host) && !net.On(2, guest); }, 120))
+      << "the far device no longer has the two at the origin";
+  ASSERT_NE(net.On(2, far), nullptr) << "its own player stays";
+
+  for (int shot = 0; shot < 2; ++shot) {
+    OnDevice(net, 1, guest, [&](TestFighter& f) {
+      Vec3 from = f.transform().position();
+      Vec3 head = net.On(1, host)->transform().position() + Vec3(0, 1.65f, 0);
+      f.DoDamage(from + kEye, {glm::normalize(head - (from + kEye)) * 10.f}, 20, 100, 1, f.ID.get(), "");
+    });
+    net.Step(8);
+  }
+  ASSERT_TRUE(net.StepUntil([&] { return net.On(0, host)->deaths > 0 && net.On(1, host)->deaths > 0; }, 60))
+      << net.Logs();
+  net.Step(20);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(net.Lines(i), std::vector<std::string>{"Bo Kill Ana"}) << "device " << i;
 }
 
 }  // namespace

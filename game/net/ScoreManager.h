@@ -23,6 +23,14 @@ class ScoreManager : public engine::net::NetworkBehaviour {
   // The killer's and the victim's names from the roster, "N/A" for an empty name or an ID the
   // roster lacks (an AI): what a kill-feed line shows.
   std::pair<std::string, std::string> KillTextNames(const std::string& killerID, const std::string& victimID) const;
+  // Server only: a player's kill, told to every client whose device does not have the victim's
+  // character (it is out of that player's sight): each of them writes the kill-feed line the
+  // others write when they hear the death. The names are the server's, as every peer reads them.
+  void TellKillOutOfSight(const engine::net::NetworkIdentity& victim, const std::string& killerName,
+                          const std::string& victimName);
+  void RpcKillLine(const std::string& killerName, const std::string& victimName);
+
+  static void Describe(engine::ClassBuilder<ScoreManager>& c);
 };
 
 }  // namespace game
