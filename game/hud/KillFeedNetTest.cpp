@@ -56,6 +56,10 @@ class FeedNet : public weapon_test::WeaponNet {
   }
   // Two head shots from the killer's device; answers when every peer has seen the death.
   bool HeadShots(int device, uint32_t killer, uint32_t victim) {
+    TwoHeadShots(device, killer, victim);
+    return DeadEverywhere(victim);
+  }
+  void TwoHeadShots(int device, uint32_t killer, uint32_t victim) {
     for (int shot = 0; shot < 2; ++shot) {
       OnDevice(*this, device, killer, [&](TestFighter& f) {
         Vec3 from = f.transform().position();
@@ -64,7 +68,6 @@ class FeedNet : public weapon_test::WeaponNet {
       });
       Step(8);
     }
-    return DeadEverywhere(victim);
   }
   bool DeadEverywhere(uint32_t victim) {
     return StepUntil(
@@ -167,14 +170,7 @@ TEST(KillFeedOnHostAndClients, ADeviceFarFromTheKillStillGetsItsLineOnce) {
       << "the far device no longer has the two at the origin";
   ASSERT_NE(net.On(2, far), nullptr) << "its own player stays";
 
-  for (int shot = 0; shot < 2; ++shot) {
-    OnDevice(net, 1, guest, [&](TestFighter& f) {
-      Vec3 from = f.transform().position();
-      Vec3 head = net.On(1, host)->transform().position() + Vec3(0, 1.65f, 0);
-      f.DoDamage(from + kEye, {glm::normalize(head - (from + kEye)) * 10.f}, 20, 100, 1, f.ID.get(), "");
-    });
-    net.Step(8);
-  }
+  net.TwoHeadShots(1, guest, host);
   ASSERT_TRUE(net.StepUntil([&] { return net.On(0, host)->deaths > 0 && net.On(1, host)->deaths > 0; }, 60))
       << net.Logs();
   net.Step(20);
