@@ -151,6 +151,7 @@ void NetworkSystem::StopServer() {
   transport_.reset();
   std::vector<Ref<NetworkIdentity>> objects;
   for (auto& [id, identity] : spawned_) objects.push_back(identity);
+  ClearSight();  // the connections go: no object may keep them
   spawned_.clear();
   for (auto& identity : objects)
     if (identity && identity->sceneId_ == 0) world_.Destroy(&identity->gameObject());
@@ -1162,6 +1163,7 @@ void NetworkSystem::ClearSight() {
   for (auto& [id, c] : connections_) {
     c->sees.clear();
     c->lookNow = true;
+    c->hasViewpoint = false;
   }
   for (auto& [id, identity] : spawned_)
     if (identity) identity->observers_.clear();
