@@ -331,3 +331,47 @@ TEST(LevelSight, TheLevelsRadiusUnlessTheServerSaysOtherwise) {
 }
 
 }  // namespace
+
+namespace {
+
+// Far observers get an object's newest calls less often, and always its last one.
+TEST(SightPace, AFarClientGetsTheNewestPoseLessOftenButAlwaysTheLastOne) {
+  NetDevices net({3, false});
+  net.net(0).SetInterestRadius(300);
+  ASSERT_TRUE(net.HostAndJoinAll());
+  GameObject* crate = nullptr;
+  {
+    World::Scope scope(net[0]);
+    net.net(0).PlayerOf(net.net(1).connectionId())->transform().SetPosition({5, 0, 0});
+    net.net(0).PlayerOf(net.net(2).connectionId())->transform().SetPosition({200, 0, 0});
+    crate = engine::Instantiate(engine::LoadPrefab("templates/NetCrate"), {0, 0, 0}, engine::math::Identity());
+    ASSERT_TRUE(net.net(0).Spawn(*crate));
+  }
+  const uint32_t id = engine::net::NetIdOf(crate);
+  ASSERT_TRUE(net.devices().StepUntil([&] { return net.ProbeWithNetId(1, id) && net.ProbeWithNetId(2, id); }, 120));
+  NetProbe* nearCopy = net.ProbeWithNetId(1, id);
+  NetProbe* farCopy = net.ProbeWithNetId(2, id);
+  auto pose = [&](float x) {
+    World::Scope scope(net[0]);
+    crate->GetComponent<NetProbe>()->Rpc<&NetProbe::RpcBody>(Vec3(x, 0, 0), engine::Quat(1, 0, 0, 0), Vec3(0));
+  };
+  for (int frame = 0; frame < 96; ++frame) {
+    pose(float(frame) * 0.01f);
+    net.devices().Step();
+  }
+  // 96 frames at 60 a second are 48 sends: the near client gets each, the far one every eighth.
+  EXPECT_GE(nearCopy->bodies, 44);
+  EXPECT_LE(farCopy->bodies, 8);
+  EXPECT_GE(farCopy->bodies, 4);
+  // The object goes quiet after one more pose: both clients end on it.
+  pose(7.5f);
+  net.devices().Step(20);
+  EXPECT_EQ(nearCopy->lastBody.position, Vec3(7.5f, 0, 0));
+  EXPECT_EQ(farCopy->lastBody.position, Vec3(7.5f, 0, 0)) << "the last pose reached the far client too";
+  const int nearAfter = nearCopy->bodies, farAfter = farCopy->bodies;
+  net.devices().Step(20);
+  EXPECT_EQ(nearCopy->bodies, nearAfter) << "nothing more once each has the newest";
+  EXPECT_EQ(farCopy->bodies, farAfter);
+}
+
+}  // namespace

@@ -53,8 +53,26 @@ class NetworkIdentity : public Component {
   bool isLocalPlayer_ = false;
   bool hasAuthority_ = false;
   bool dirtyQueued_ = false;
-  // Server: the remote connections that have it spawned, which its fields and calls go to.
-  std::vector<detail::ServerConnection*> observers_;
+  // Server: the remote connections that have it spawned, which its fields and calls go to, each
+  // with the newest of its newest-only calls (kept_) it has been sent.
+  struct Observer {
+    detail::ServerConnection* connection;
+    uint64_t got;  // a keptSerial_
+  };
+  std::vector<Observer> observers_;
+  // Server, in a level that shows each client what is near: the newest call of each of its
+  // newest-only methods (a pose), kept until every observer has had it; a far observer gets
+  // them less often than a near one.
+  struct KeptCall {
+    int component;
+    uint32_t method;
+    std::vector<uint8_t> message;
+    int except;       // the connection it leaves out, or -1
+    uint64_t serial;  // keptSerial_ when it came
+  };
+  std::vector<KeptCall> kept_;
+  uint64_t keptSerial_ = 0;
+  bool keptPending_ = false;  // in the server's list of objects with calls some observer lacks
   std::vector<Ref<NetworkBehaviour>> behaviours_;
 };
 

@@ -93,6 +93,7 @@ bool NetworkSystem::StartServer(uint16_t port, int maxConnections, bool listen, 
   spawned_.clear();
   connections_.clear();
   latest_.clear();
+  keptPending_.clear();
   grid_.Clear();
   serverScene_ = world_.activeSceneName();
   serverSceneLoading_ = false;
@@ -158,6 +159,7 @@ void NetworkSystem::StopServer() {
   connections_.clear();
   dirty_.clear();
   latest_.clear();
+  keptPending_.clear();
   grid_.Clear();
   serverActive_ = false;
   if (localClient_) {
@@ -433,7 +435,8 @@ void NetworkSystem::Close(int connection, bool flush) {
     if (transport_) transport_->Drop(connection);
   }
   // What it saw no longer has it as an observer.
-  for (auto& [netId, identity] : c->sees) std::erase(identity->observers_, c);
+  for (auto& [netId, identity] : c->sees)
+    std::erase_if(identity->observers_, [&](const auto& o) { return o.connection == c; });
   c->sees.clear();
   // Its objects go with it, here and on every other client.
   std::vector<GameObject*> owned;
@@ -877,7 +880,7 @@ void NetworkSystem::SendSpawn(Connection& c, NetworkIdentity& identity) {
   }
   Queue(c, m);
   c.sees.emplace(identity.netId_, &identity);
-  identity.observers_.push_back(&c);
+  identity.observers_.push_back({&c, identity.keptSerial_});  // the spawn holds the pose
 }
 
 void NetworkSystem::SetClientReady(int connection) {
@@ -906,9 +909,9 @@ void NetworkSystem::IdentityDestroyed(NetworkIdentity& identity) {
   NetWriter m;
   m.WriteByte(uint8_t(MessageType::Destroy));
   m.WriteUint(identity.netId_);
-  for (Connection* c : identity.observers_) {
-    c->sees.erase(identity.netId_);
-    if (c->ready) Queue(*c, m);
+  for (auto& o : identity.observers_) {
+    o.connection->sees.erase(identity.netId_);
+    if (o.connection->ready) Queue(*o.connection, m);
   }
   identity.observers_.clear();
 }
@@ -1090,12 +1093,8 @@ void NetworkSystem::Rebin(NetworkIdentity& identity) {
 void NetworkSystem::UpdateInterest() {
   // What sent a pose or a field this time has likely moved; the rest is re-binned a slice at a
   // time, so an object moved by other means is found within about a second.
-  uint32_t lastId = 0;
-  for (auto& [key, call] : latest_)
-    if (key.netId != lastId) {
-      lastId = key.netId;
-      if (NetworkIdentity* identity = call.identity.get()) Rebin(*identity);
-    }
+  for (Ref<NetworkIdentity>& ref : keptPending_)
+    if (NetworkIdentity* identity = ref.get()) Rebin(*identity);
   for (Ref<NetworkIdentity>& ref : dirty_)
     if (NetworkIdentity* identity = ref.get()) Rebin(*identity);
   if (!spawned_.empty()) {
@@ -1152,7 +1151,7 @@ void NetworkSystem::LookAround(Connection& c) {
 
 void NetworkSystem::Unspawn(Connection& c, NetworkIdentity& identity) {
   if (!c.sees.erase(identity.netId_)) return;
-  std::erase(identity.observers_, &c);
+  std::erase_if(identity.observers_, [&](const auto& o) { return o.connection == &c; });
   NetWriter m;
   m.WriteByte(uint8_t(MessageType::Unspawn));
   m.WriteUint(identity.netId_);
@@ -1166,7 +1165,12 @@ void NetworkSystem::ClearSight() {
     c->hasViewpoint = false;
   }
   for (auto& [id, identity] : spawned_)
-    if (identity) identity->observers_.clear();
+    if (identity) {
+      identity->observers_.clear();
+      identity->kept_.clear();
+      identity->keptPending_ = false;
+    }
+  keptPending_.clear();
 }
 
 // --- sending ------------------------------------------------------------------------------------
@@ -1286,8 +1290,30 @@ void NetworkSystem::FlushLatest() {
   }
 }
 
+namespace {
+// How often an observer gets an object's newest calls, by its distance from the observer's
+// player: every send up close, every second send (15 a second at 30) at 40 units, every fourth
+// at 100, every eighth past 170, where the fog has nearly taken the figure. What a far observer
+// is sent is always the newest, and it is sent the newest it lacks even after the object went
+// quiet, so its copy ends where the server's is.
+int SendEveryAt(float distance2) {
+  if (distance2 <= 40.f * 40.f) return 1;
+  if (distance2 <= 100.f * 100.f) return 2;
+  if (distance2 <= 170.f * 170.f) return 4;
+  return 8;
+}
+}  // namespace
+
+bool NetworkSystem::DueNow(const Connection& c, const NetworkIdentity& identity) const {
+  if (!c.hasViewpoint) return true;
+  const Vec3 offset = identity.transform().position() - c.viewpoint;
+  const uint64_t every = uint64_t(SendEveryAt(glm::dot(offset, offset)));
+  // Objects take their turns at different sends, so a far observer's calls spread over them.
+  return (sends_ + identity.netId_) % every == 0;
+}
+
 void NetworkSystem::FlushLatestInSight() {
-  if (latest_.empty()) return;
+  if (keptPending_.empty()) return;
   auto send = [&](Connection& c) {
     transport_->Send(c.id, Channel::Unreliable, c.unreliable);
     stats_.packetsSent++;
@@ -1295,20 +1321,36 @@ void NetworkSystem::FlushLatestInSight() {
     c.unreliable.clear();
   };
   NetWriter length;
-  for (auto& [key, call] : latest_) {
-    NetworkIdentity* identity = transport_ ? call.identity.get() : nullptr;
-    if (!identity) continue;
-    length.Clear();
-    length.WriteVarUint(call.message.size());
-    const size_t size = length.size() + call.message.size();
-    for (Connection* c : identity->observers_) {
-      if (c->id == call.except || !c->ready || c->overQueue) continue;
-      if (!c->unreliable.empty() && c->unreliable.size() + size > kMaxUnreliablePacket) send(*c);
-      c->unreliable.insert(c->unreliable.end(), length.bytes().begin(), length.bytes().end());
-      c->unreliable.insert(c->unreliable.end(), call.message.begin(), call.message.end());
+  size_t stillPending = 0;
+  for (Ref<NetworkIdentity>& ref : keptPending_) {
+    NetworkIdentity* identity = ref.get();
+    if (!identity || !identity->spawned()) continue;
+    bool everyoneHasIt = true;
+    for (auto& o : identity->observers_) {
+      Connection* c = o.connection;
+      if (o.got >= identity->keptSerial_) continue;
+      if (!c->ready || c->overQueue) continue;  // it is spawned to again, or closed
+      if (!transport_ || !DueNow(*c, *identity)) {
+        everyoneHasIt = false;
+        continue;
+      }
+      for (const auto& kept : identity->kept_) {
+        if (kept.serial <= o.got || kept.except == c->id) continue;
+        length.Clear();
+        length.WriteVarUint(kept.message.size());
+        const size_t size = length.size() + kept.message.size();
+        if (!c->unreliable.empty() && c->unreliable.size() + size > kMaxUnreliablePacket) send(*c);
+        c->unreliable.insert(c->unreliable.end(), length.bytes().begin(), length.bytes().end());
+        c->unreliable.insert(c->unreliable.end(), kept.message.begin(), kept.message.end());
+      }
+      o.got = identity->keptSerial_;
     }
+    if (everyoneHasIt)
+      identity->keptPending_ = false;
+    else
+      keptPending_[stillPending++] = ref;
   }
-  latest_.clear();
+  keptPending_.resize(stillPending);
   for (auto& [id, c] : connections_)
     if (!c->unreliable.empty()) send(*c);
 }
@@ -1329,8 +1371,8 @@ void NetworkSystem::SendDeltas() {
         m.WriteUint(identity->netId_);
         m.WriteUint(uint32_t(behaviour->componentIndex_));
         m.WriteBlock(fields);
-        for (Connection* c : identity->observers_)
-          if (c->ready) Queue(*c, m);
+        for (auto& o : identity->observers_)
+          if (o.connection->ready) Queue(*o.connection, m);
       }
       behaviour->dirtyBits_ = 0;
     }
@@ -1344,10 +1386,8 @@ void NetworkSystem::Flush() {
     if (interestRadius_ > 0) UpdateInterest();
     SendDeltas();
     for (auto& [id, c] : connections_) FlushConnection(*c);
-    if (interestRadius_ > 0)
-      FlushLatestInSight();
-    else
-      FlushLatest();
+    FlushLatest();         // every newest call to every client (sight off)
+    FlushLatestInSight();  // each to those that see its object, far ones less often
   } else if (clientActive_ && transport_ && toServer_.size()) {
     if (clientConnected_) SendRuns(*transport_, 0, Channel::Reliable, toServer_.Take(), kMaxReliableMessage, stats_);
   }
@@ -1413,11 +1453,28 @@ void NetworkSystem::SendCall(NetworkBehaviour& from, const NetMethod& method, co
   // A coalesced call rides the unreliable channel only while it fits one datagram.
   if (method.coalesce && only < 0 && m.size() + 8 <= kMaxUnreliablePacket) {
     bool anyone = std::any_of(identity->observers_.begin(), identity->observers_.end(),
-                              [&](const Connection* c) { return c->id != except; });
-    if (anyone) latest_[LatestKey{identity->netId_, from.componentIndex_, method.id}] = LatestCall{m.Take(), except, identity};
+                              [&](const auto& o) { return o.connection->id != except; });
+    if (!anyone) return;
+    if (interestRadius_ <= 0) {
+      latest_[LatestKey{identity->netId_, from.componentIndex_, method.id}] = LatestCall{m.Take(), except, identity};
+      return;
+    }
+    auto kept = std::find_if(identity->kept_.begin(), identity->kept_.end(), [&](const auto& k) {
+      return k.component == from.componentIndex_ && k.method == method.id;
+    });
+    if (kept == identity->kept_.end())
+      kept = identity->kept_.insert(identity->kept_.end(), {from.componentIndex_, method.id, {}, -1, 0});
+    kept->message = m.Take();
+    kept->except = except;
+    kept->serial = ++identity->keptSerial_;
+    if (!identity->keptPending_) {
+      identity->keptPending_ = true;
+      keptPending_.emplace_back(identity);
+    }
     return;
   }
-  for (Connection* c : identity->observers_) {
+  for (auto& o : identity->observers_) {
+    Connection* c = o.connection;
     if ((only >= 0 && c->id != only) || c->id == except || !c->ready) continue;
     Queue(*c, m);
   }

@@ -279,8 +279,10 @@ class NetworkSystem : public WorldSystem {
   void Flush();
   void FlushConnection(Connection& c);
   void FlushLatest();
-  // The newest calls, each to the connections that see its object, in datagrams of their own.
+  // The newest calls, each to the connections that see its object, in datagrams of their own:
+  // a near observer at every send, a far one at every few (the newest it lacks, then).
   void FlushLatestInSight();
+  bool DueNow(const Connection& c, const NetworkIdentity& identity) const;
   // Interest: what each client should have spawned, brought up to date at a send.
   void ChooseInterest(Scene* scene);
   bool InSight(const Connection& c, const NetworkIdentity& identity) const;
@@ -321,6 +323,7 @@ class NetworkSystem : public WorldSystem {
   std::map<uint32_t, Ref<NetworkIdentity>> spawned_;
   std::vector<Ref<NetworkIdentity>> dirty_;
   std::map<LatestKey, LatestCall> latest_;
+  std::vector<Ref<NetworkIdentity>> keptPending_;  // objects with kept calls an observer lacks
   std::map<std::string, Prefab> prefabs_;
 
   bool clientSceneStarting_ = false;  // the level loaded; ready once its components started
