@@ -215,8 +215,11 @@ CharacterController::SweepHit CharacterController::Sweep(Vec3 from, Vec3 to) con
   const btTransform a(btQuaternion::getIdentity(), ToBullet(from)), b(btQuaternion::getIdentity(), ToBullet(to));
   SweepCallback callback(a.getOrigin(), b.getOrigin());
   const Vec3 direction = d / length;
+  // A terrain's surface faces up everywhere: rising, the capsule only ever leaves it.
+  const bool rising = direction.y > 1 - kTiny;
   for (const Near& n : near_) {
     if (!Overlaps(min, max, n.min, n.max)) continue;
+    if (rising && n.object->getCollisionShape()->getShapeType() == TERRAIN_SHAPE_PROXYTYPE) continue;
     if (!n.capsule) {
       btCollisionWorld::objectQuerySingle(&shape, a, b, n.object, n.object->getCollisionShape(),
                                           n.object->getWorldTransform(), callback, 0);

@@ -1,6 +1,8 @@
 // The player's capsule: sliding, steps, slopes, flags, contact reports and velocity.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/physics/CharacterController.h"
 #include "tests/support/PhysicsTestScene.h"
 
@@ -154,6 +156,39 @@ TEST_F(CharacterControllerTest, ReportsEachContactAndItsVelocity) {
   EXPECT_TRUE(sawFloor);
   EXPECT_NEAR(player->velocity().z, moved.z / 0.1f, 1e-3f);
   EXPECT_NEAR(moved.z, 2 - player->skinWidth, 0.02f) << "up to the wall, less the radius and skin";
+}
+
+// Another character's upright capsule is met by its own formula: the same stop, slide and push out
+// as any solid, from the side, from above and from inside.
+TEST_F(CharacterControllerTest, MeetsAnotherCharactersCapsuleAsASolid) {
+  auto* standing = Player(0, 3);
+  auto* walker = Player(0, 0);
+  Walk(*walker, {0, 0, 0.1f}, 40);
+  EXPECT_NEAR(walker->transform().position().z, 2.0f, 0.03f) << "held off by both radii";
+  EXPECT_NEAR(walker->transform().position().x, 0, 1e-3f) << "head on, nothing to slide along";
+  EXPECT_TRUE(walker->collisionFlags() & engine::kCollidedSides);
+  ASSERT_FALSE(walker->lastHits().empty());
+  EXPECT_EQ(walker->lastHits().front().collider, standing);
+  EXPECT_NEAR(walker->lastHits().front().normal.z, -1, 1e-3f);
+  EXPECT_NEAR(walker->lastHits().front().point.z, 2.5f, 0.03f) << "on the standing capsule's skin";
+
+  // Off centre it slides round the other and goes on.
+  walker->transform().SetPosition({0.4f, 1.02f, 0});
+  Walk(*walker, {0, 0, 0.1f}, 60);
+  EXPECT_GT(walker->transform().position().z, 4.5f);
+  EXPECT_GT(walker->transform().position().x, 0.9f) << "went round on its own side";
+
+  // Dropped on the other's head it lands there, a whole character higher.
+  walker->transform().SetPosition({0, 3.5f, 3});
+  Walk(*walker, {0, 0, 0}, 20);
+  EXPECT_NEAR(walker->transform().position().y, 3.02f, 0.05f);
+  EXPECT_TRUE(walker->isGrounded());
+
+  // Put half inside the other, its next move pushes it out.
+  walker->transform().SetPosition({0.3f, 1.02f, 3});
+  walker->Move({0, -0.1f, 0});
+  const Vec3 apart = walker->transform().position() - standing->transform().position();
+  EXPECT_GE(std::hypot(apart.x, apart.z), 1.0f - 1e-3f);
 }
 
 TEST_F(CharacterControllerTest, DisabledOrBadMovesGoNowhere) {

@@ -637,6 +637,7 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
   uint32_t mask;
   QueryTriggers triggers;
   bool closestOnly;
+  const GameObject* skipRoot = nullptr;  // the hierarchy whose colliders the ray passes through
   std::vector<RaycastHit> hits;  // one per collider (all) or the closest
   std::vector<float> fractions;
 
@@ -653,6 +654,7 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
     int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
     Collider* c = PhysicsSystem::ColliderOf(r.m_collisionObject, child);
     if (!Passes(c, mask, triggers)) return m_closestHitFraction;
+    if (skipRoot && &c->gameObject().root() == skipRoot) return m_closestHitFraction;
     float fraction = float(r.m_hitFraction);
     btVector3 normal = normalInWorldSpace ? r.m_hitNormalLocal
                                           : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
@@ -697,10 +699,16 @@ bool PrepareRay(Vec3 origin, Vec3& direction, float& maxDistance) {
 
 bool PhysicsSystem::Raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit, uint32_t layerMask,
                             QueryTriggers triggers) const {
+  return RaycastPast(nullptr, origin, direction, maxDistance, hit, layerMask, triggers);
+}
+
+bool PhysicsSystem::RaycastPast(GameObject* passed, Vec3 origin, Vec3 direction, float maxDistance,
+                                RaycastHit& hit, uint32_t layerMask, QueryTriggers triggers) const {
   hit = RaycastHit{};
   if (!PrepareRay(origin, direction, maxDistance)) return false;
   btVector3 from = ToBullet(origin), to = ToBullet(origin + direction * maxDistance);
   RayCallback callback(from, to, layerMask, triggers, true);
+  callback.skipRoot = passed ? &passed->root() : nullptr;
   impl_->world.rayTest(from, to, callback);
   if (callback.hits.empty()) return false;
   hit = callback.hits.front();
