@@ -14,6 +14,7 @@
 #include "engine/core/World.h"
 #include "engine/physics/BulletMath.h"
 #include "engine/physics/PhysicsSystem.h"
+#include "engine/physics/TerrainCollider.h"
 
 namespace engine {
 
@@ -65,6 +66,15 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
     return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
   }
 };
+
+// An upright capsule (centre, half axis, radius) keeps clear of the box from `min` to `max`: its axis
+// is farther from the box than its radius.
+bool Clear(Vec3 centre, float halfAxis, float radius, Vec3 min, Vec3 max) {
+  const float dx = std::max({min.x - centre.x, 0.f, centre.x - max.x});
+  const float dz = std::max({min.z - centre.z, 0.f, centre.z - max.z});
+  const float dy = std::max({min.y - (centre.y + halfAxis), 0.f, (centre.y - halfAxis) - max.y});
+  return dx * dx + dy * dy + dz * dz > radius * radius;
+}
 
 // Where on two upright capsules' axes they are nearest: `a` on the first (centre pa, half axis ha),
 // `b` on the second.
@@ -185,7 +195,10 @@ void CharacterController::GatherNear(Vec3 centre) {
       n.min = FromBullet(proxy->m_aabbMin);
       n.max = FromBullet(proxy->m_aabbMax);
       const btCollisionShape* s = object->getCollisionShape();
-      if (s->getShapeType() == CAPSULE_SHAPE_PROXYTYPE && object->getWorldTransform().getBasis() == btMatrix3x3::getIdentity()) {
+      const bool upright = object->getWorldTransform().getBasis() == btMatrix3x3::getIdentity();
+      if (s->getShapeType() == TERRAIN_SHAPE_PROXYTYPE && upright)
+        n.terrain = dynamic_cast<const TerrainCollider*>(PhysicsSystem::ColliderOf(object, 0));
+      if (s->getShapeType() == CAPSULE_SHAPE_PROXYTYPE && upright) {
         const auto* capsule = static_cast<const btCapsuleShape*>(s);
         if (capsule->getUpAxis() == 1) {
           n.capsule = true;
@@ -220,6 +233,24 @@ CharacterController::SweepHit CharacterController::Sweep(Vec3 from, Vec3 to) con
   for (const Near& n : near_) {
     if (!Overlaps(min, max, n.min, n.max)) continue;
     if (rising && n.object->getCollisionShape()->getShapeType() == TERRAIN_SHAPE_PROXYTYPE) continue;
+    if (n.terrain) {
+      float low = 0, high = 0;
+      if (!n.terrain->HeightsUnder(FromBullet(n.object->getWorldTransform().getOrigin()), min, max, low, high)) continue;
+      const float bottom = from.y - halfAxis - radius;
+      if (high < std::min(bottom, to.y - halfAxis - radius)) continue;  // all of it lies below the whole sweep
+      if (low == high && bottom > high + kTiny) {
+        // Flat under the whole sweep: only a fall meets it, with the capsule's lowest point.
+        if (direction.y > -kTiny) continue;
+        const float fraction = (bottom - high) / -d.y;
+        if (fraction > 1 || fraction >= callback.m_closestHitFraction) continue;
+        callback.m_closestHitFraction = fraction;
+        callback.m_hitNormalWorld = btVector3(0, 1, 0);
+        callback.m_hitPointWorld = ToBullet(Vec3(from.x + d.x * fraction, high, from.z + d.z * fraction));
+        callback.m_hitCollisionObject = n.object;
+        callback.collider = PhysicsSystem::ColliderOf(n.object, 0);
+        continue;
+      }
+    }
     if (!n.capsule) {
       btCollisionWorld::objectQuerySingle(&shape, a, b, n.object, n.object->getCollisionShape(),
                                           n.object->getWorldTransform(), callback, 0);
@@ -260,7 +291,12 @@ void CharacterController::Depenetrate(Vec3& centre) {
     const Vec3 min = centre - half, max = centre + half;
     for (const Near& n : near_) {
       if (!Overlaps(min, max, n.min, n.max)) continue;
+      float low = 0, high = 0;
+      if (n.terrain && (!n.terrain->HeightsUnder(FromBullet(n.object->getWorldTransform().getOrigin()), min, max, low, high) ||
+                        high < min.y))
+        continue;  // standing clear above every sample under it
       if (!n.capsule) {
+        if (Clear(centre, halfAxis, radius, n.min, n.max)) continue;  // not even its bounds reach the capsule
         world.contactPairTest(object_.get(), n.object, out);
         continue;
       }
@@ -269,7 +305,10 @@ void CharacterController::Depenetrate(Vec3& centre) {
       const Vec3 apart = onMine - onTheirs;
       const float distance = glm::length(apart), depth = radius + n.radius - distance;
       if (depth <= 0) continue;
-      const Vec3 away = distance > kTiny ? apart / distance : math::kUp;
+      // Two on one spot part sideways (the shortest way out of a side-by-side overlap is always
+      // across): pushed up, each would stand on the other's head, and two players whose devices
+      // each see the other a pose late would climb each other into the sky.
+      const Vec3 away = distance > kTiny ? apart / distance : Vec3(1, 0, 0);
       out.Keep(ToBullet(away * depth));
     }
     if (out.push.length2() < kTiny * kTiny) break;

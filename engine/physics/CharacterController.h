@@ -73,6 +73,7 @@ class CharacterController : public Collider {
     Vec3 min{0}, max{0};    // its bounds
     bool capsule = false;   // an upright capsule: radius and the half length of its axis below
     float radius = 0, halfAxis = 0;
+    const class TerrainCollider* terrain = nullptr;  // an upright terrain: its samples say where it can be met
   };
 
   uint8_t flags_ = 0;
