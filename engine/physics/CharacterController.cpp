@@ -67,13 +67,12 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
   }
 };
 
-// An upright capsule (centre, half axis, radius) keeps clear of the box from `min` to `max`: its axis
-// is farther from the box than its radius.
-bool Clear(Vec3 centre, float halfAxis, float radius, Vec3 min, Vec3 max) {
-  const float dx = std::max({min.x - centre.x, 0.f, centre.x - max.x});
-  const float dz = std::max({min.z - centre.z, 0.f, centre.z - max.z});
-  const float dy = std::max({min.y - (centre.y + halfAxis), 0.f, (centre.y - halfAxis) - max.y});
-  return dx * dx + dy * dy + dz * dz > radius * radius;
+// An upright capsule of `radius` whose axis stays within the box from `axisLow` to `axisHigh` (a
+// standing capsule's axis, or all the places a moving one's takes) keeps clear of the box from
+// `min` to `max`: the two boxes are farther apart than the radius.
+bool Clear(Vec3 axisLow, Vec3 axisHigh, float radius, Vec3 min, Vec3 max) {
+  const Vec3 gap = glm::max(glm::max(min - axisHigh, axisLow - max), Vec3(0));
+  return glm::dot(gap, gap) > radius * radius;
 }
 
 // Where on two upright capsules' axes they are nearest: `a` on the first (centre pa, half axis ha),
@@ -225,6 +224,7 @@ CharacterController::SweepHit CharacterController::Sweep(Vec3 from, Vec3 to) con
   const float radius = float(shape.getRadius()), halfAxis = float(shape.getHalfHeight());
   const Vec3 half(radius, radius + halfAxis, radius);
   const Vec3 min = glm::min(from, to) - half, max = glm::max(from, to) + half;
+  const Vec3 axisLow = glm::min(from, to) - Vec3(0, halfAxis, 0), axisHigh = glm::max(from, to) + Vec3(0, halfAxis, 0);
   const btTransform a(btQuaternion::getIdentity(), ToBullet(from)), b(btQuaternion::getIdentity(), ToBullet(to));
   SweepCallback callback(a.getOrigin(), b.getOrigin());
   const Vec3 direction = d / length;
@@ -252,6 +252,7 @@ CharacterController::SweepHit CharacterController::Sweep(Vec3 from, Vec3 to) con
       }
     }
     if (!n.capsule) {
+      if (Clear(axisLow, axisHigh, radius, n.min, n.max)) continue;  // not even its bounds come near
       btCollisionWorld::objectQuerySingle(&shape, a, b, n.object, n.object->getCollisionShape(),
                                           n.object->getWorldTransform(), callback, 0);
       continue;
@@ -296,7 +297,8 @@ void CharacterController::Depenetrate(Vec3& centre) {
                         high < min.y))
         continue;  // standing clear above every sample under it
       if (!n.capsule) {
-        if (Clear(centre, halfAxis, radius, n.min, n.max)) continue;  // not even its bounds reach the capsule
+        const Vec3 axis(0, halfAxis, 0);
+        if (Clear(centre - axis, centre + axis, radius, n.min, n.max)) continue;  // not even its bounds reach the capsule
         world.contactPairTest(object_.get(), n.object, out);
         continue;
       }
