@@ -646,15 +646,17 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    if (object->getUserIndex() == physics::kColliderOwner)
-      return Passes(static_cast<const Collider*>(object->getUserPointer()), mask, triggers);
+    if (object->getUserIndex() == physics::kColliderOwner) {
+      auto* c = static_cast<Collider*>(object->getUserPointer());
+      return Passes(c, mask, triggers) && (!skipRoot || &c->gameObject().root() != skipRoot);
+    }
     return object->getUserIndex() == physics::kBodyOwner;
   }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
     int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
     Collider* c = PhysicsSystem::ColliderOf(r.m_collisionObject, child);
     if (!Passes(c, mask, triggers)) return m_closestHitFraction;
-    if (skipRoot && &c->gameObject().root() == skipRoot) return m_closestHitFraction;
+    if (skipRoot && &c->gameObject().root() == skipRoot) return m_closestHitFraction;  // a body's collider
     float fraction = float(r.m_hitFraction);
     btVector3 normal = normalInWorldSpace ? r.m_hitNormalLocal
                                           : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
