@@ -233,9 +233,8 @@ CharacterController::SweepHit CharacterController::Sweep(Vec3 from, Vec3 to) con
   for (const Near& n : near_) {
     if (!Overlaps(min, max, n.min, n.max)) continue;
     if (rising && n.object->getCollisionShape()->getShapeType() == TERRAIN_SHAPE_PROXYTYPE) continue;
-    if (n.terrain) {
-      float low = 0, high = 0;
-      if (!n.terrain->HeightsUnder(FromBullet(n.object->getWorldTransform().getOrigin()), min, max, low, high)) continue;
+    float low = 0, high = 0;
+    if (n.terrain && n.terrain->HeightsUnder(FromBullet(n.object->getWorldTransform().getOrigin()), min, max, low, high)) {
       const float bottom = from.y - halfAxis - radius;
       if (high < std::min(bottom, to.y - halfAxis - radius)) continue;  // all of it lies below the whole sweep
       if (low == high && bottom > high + kTiny) {
@@ -293,8 +292,8 @@ void CharacterController::Depenetrate(Vec3& centre) {
     for (const Near& n : near_) {
       if (!Overlaps(min, max, n.min, n.max)) continue;
       float low = 0, high = 0;
-      if (n.terrain && (!n.terrain->HeightsUnder(FromBullet(n.object->getWorldTransform().getOrigin()), min, max, low, high) ||
-                        high < min.y))
+      if (n.terrain && n.terrain->HeightsUnder(FromBullet(n.object->getWorldTransform().getOrigin()), min, max, low, high) &&
+          high < min.y)
         continue;  // standing clear above every sample under it
       if (!n.capsule) {
         const Vec3 axis(0, halfAxis, 0);

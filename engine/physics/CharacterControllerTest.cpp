@@ -236,6 +236,11 @@ TEST_F(CharacterControllerTest, LandsAndWalksOnATerrainFlatOrSloped) {
   player->transform().SetPosition({115, 4.7f, 105});
   player->Move({0, -0.1f, 0});
   EXPECT_NEAR(player->transform().position().y, 5, 0.05f);
+  // Past the terrain's edge nothing holds it up.
+  player->transform().SetPosition({141, 5.02f, 105});
+  Walk(*player, {0, 0, 0}, 10);
+  EXPECT_LT(player->transform().position().y, 4.5f);
+  EXPECT_FALSE(player->isGrounded());
 }
 
 TEST_F(CharacterControllerTest, DisabledOrBadMovesGoNowhere) {

@@ -40,13 +40,19 @@ bool TerrainCollider::HeightsUnder(Vec3 origin, Vec3 min, Vec3 max, float& low, 
   if (!field || samples < 2 || size_t(samples) * size_t(samples) != built_.size()) return false;
   // As Bullet places the samples: centred on the field's bounds, spaced by its scaling.
   const btVector3& scaling = field->getLocalScaling();
+  if (!(scaling.x() > 0 && scaling.z() > 0 && std::isfinite(scaling.x()) && std::isfinite(scaling.z()))) return false;
   const float mid = builtMiddle_, half = float(samples - 1) * 0.5f;
   const float x0 = origin.x - half * float(scaling.x()), z0 = origin.z - half * float(scaling.z());
-  auto column = [&](float x, float step) { return (x - x0) / step; };
-  const int i0 = std::max(0, int(std::floor(column(min.x, float(scaling.x())))));
-  const int i1 = std::min(samples - 1, int(std::ceil(column(max.x, float(scaling.x())))));
-  const int j0 = std::max(0, int(std::floor((min.z - z0) / float(scaling.z()))));
-  const int j1 = std::min(samples - 1, int(std::ceil((max.z - z0) / float(scaling.z()))));
+  // The sample index at `at` along an axis from `start` by `step`, held within the field (and an
+  // int) before it is turned into one.
+  auto index = [&](float at, float start, float step, bool up) {
+    const float i = std::clamp((at - start) / step, -1.f, float(samples));
+    return int(up ? std::ceil(i) : std::floor(i));
+  };
+  const int i0 = std::max(0, index(min.x, x0, float(scaling.x()), false));
+  const int i1 = std::min(samples - 1, index(max.x, x0, float(scaling.x()), true));
+  const int j0 = std::max(0, index(min.z, z0, float(scaling.z()), false));
+  const int j1 = std::min(samples - 1, index(max.z, z0, float(scaling.z()), true));
   if (i0 > i1 || j0 > j1) return false;
   float a = built_[size_t(j0) * size_t(samples) + size_t(i0)], b = a;
   for (int j = j0; j <= j1; ++j)

@@ -18,7 +18,7 @@ class TerrainCollider : public Collider {
   // The lowest and highest of the built samples of the cells that reach the world box from `min`
   // to `max` across x and z: all of the terrain a query within that box can meet lies between them.
   // `origin` is where its collider stands in the physics world (upright: the caller checks). False
-  // when there is no shape or the box is off the terrain.
+  // when it cannot say: no shape, a flat or broken scale, or the box off the terrain.
   bool HeightsUnder(Vec3 origin, Vec3 min, Vec3 max, float& low, float& high) const;
 
   static void Describe(ClassBuilder<TerrainCollider>& c);
