@@ -19,9 +19,12 @@
 //
 // The players carry a million hit points, so nobody dies and every tick carries the same load.
 //
-// Measured on one core of a shared machine: 22.0 ms a frame with the 500 zombies (32.1 ms at the
-// 99th percentile), 1.0 ms with the players alone; the navmesh in 0.36 s, its worst frame 0.8 ms.
-// Over the level: 12.4 ms (16.3 ms p99) with 121 of the 500 parked, 16.8 ms (23.4 ms) all awake.
+// Measured on one core of a shared machine (runs wander by a fifth): 10 to 11 ms a frame with the
+// 500 zombies (15 to 19 ms at the 99th percentile), 0.85 ms with the players alone; before the
+// capsule moves gathered what is near and met capsules by formula, 22 to 24 ms (32 to 35 ms). The
+// navmesh in 0.36 s, its worst frame 0.8 ms. Over the level: 9.2 to 9.9 ms (13 to 14.6 ms p99) with
+// about 123 of the 500 parked, 12 ms (17 to 18.6 ms) all awake; before, 12.4 to 13.4 ms (16.3 to
+// 18.3 ms) and 16.8 to 17.2 ms (22.7 to 23.4 ms).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -8,9 +8,9 @@
 //
 // Counters: statics, triggers, capsules, trigger_tests (triggers contact-tested in the last step).
 //
-// Measured on one core of a shared machine: 4.8 ms a step, against 5.5 ms while every collider was
-// read from its transform each step and Bullet re-read the scenery's bounds; the capsules' sweeps
-// are most of what is left.
+// Measured on one core of a shared machine: 3.6 ms a step; 4.9 ms before each capsule's move
+// gathered what is near once and met other capsules by formula, and 5.5 ms while every collider was
+// read from its transform each step and Bullet re-read the scenery's bounds.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

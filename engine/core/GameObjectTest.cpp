@@ -69,6 +69,29 @@ TEST_F(GameObjectTest, ChildrenAreSearchedDepthFirstInPreOrderSkippingInactiveOn
   EXPECT_EQ(legs_->GetComponent<Part>()->id, "legs") << "a derived class is found by its base";
 }
 
+TEST_F(GameObjectTest, LookupsByTypeSeeWhatWasMadeDestroyedOrSwitchedOffSinceTheLastOne) {
+  World& world = devices_[0];
+  EXPECT_EQ(Ids(world.FindObjectsOfType<Part>()), (std::vector<std::string>{"body", "torso", "head", "legs"}));
+  EXPECT_EQ(Ids(world.FindObjectsOfType<Hand>()), (std::vector<std::string>{"legs"}));
+  GameObject* late = Make("Late", nullptr);
+  late->AddComponent<Hand>("late");
+  EXPECT_EQ(Ids(world.FindObjectsOfType<Hand>()), (std::vector<std::string>{"legs", "late"})) << "made since";
+  EXPECT_EQ(Ids(world.FindObjectsOfType<Part>()), (std::vector<std::string>{"body", "torso", "head", "legs", "late"}));
+  engine::Destroy(legs_);
+  devices_.Step(1);
+  EXPECT_EQ(Ids(world.FindObjectsOfType<Hand>()), (std::vector<std::string>{"late"})) << "destroyed since";
+  arm_->SetActive(true);
+  late->SetActive(false);
+  EXPECT_EQ(Ids(world.FindObjectsOfType<Hand>()), (std::vector<std::string>{"arm"})) << "switched on and off since";
+  EXPECT_EQ(world.FindObjectOfType<Hand>()->id, "arm");
+  engine::Destroy(head_->GetComponent<Part>());
+  devices_.Step(1);
+  EXPECT_EQ(Ids(world.FindObjectsOfType<Part>()), (std::vector<std::string>{"body", "torso", "arm"}))
+      << "a component destroyed alone";
+  for (int i = 0; i < 3; ++i) Make("More", nullptr)->AddComponent<Part>("more" + std::to_string(i));
+  EXPECT_EQ(world.FindObjectsOfType<Part>().size(), 6u);
+}
+
 TEST_F(GameObjectTest, ObjectsAreFoundByNamePathAndTag) {
   World& world = devices_[0];
   EXPECT_EQ(body_->Find("Torso/Head"), head_);

@@ -349,6 +349,7 @@ void World::Doom(GameObject& object) {
       c->destroying_ = true;
       c->lifetime_->alive = false;
       if (c->slot_ < components_.size() && components_[c->slot_] == c.get()) components_[c->slot_] = nullptr;
+      ++componentRemovals_;
     }
     o->lifetime_->alive = false;
     doomed_.push_back(o);
@@ -385,6 +386,7 @@ void World::DestroyComponentNow(Component& c) {
   if (c.created_) c.OnDestroy();
   c.lifetime_->alive = false;
   if (c.slot_ < components_.size() && components_[c.slot_] == &c) components_[c.slot_] = nullptr;
+  ++componentRemovals_;
   auto& owned = c.owner_->components_;
   owned.erase(std::remove_if(owned.begin(), owned.end(), [&](const auto& p) { return p.get() == &c; }), owned.end());
   listsDirty_ = true;
@@ -399,6 +401,7 @@ void World::CompactLists() {
   if (!listsDirty_) return;
   listsDirty_ = false;
   components_.erase(std::remove(components_.begin(), components_.end(), nullptr), components_.end());
+  ++componentRemovals_;
   objects_.erase(std::remove(objects_.begin(), objects_.end(), nullptr), objects_.end());
   phases_.resize(components_.size());
   for (size_t i = 0; i < components_.size(); ++i) {

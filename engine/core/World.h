@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -124,14 +125,14 @@ class World {
   // Active objects only, in creation order.
   template <class T>
   T* FindObjectOfType() const {
-    for (Component* c : components_)
+    for (Component* c : OfType<T>())
       if (T* found = LiveActive<T>(c)) return found;
     return nullptr;
   }
   template <class T>
   std::vector<T*> FindObjectsOfType() const {
     std::vector<T*> found;
-    for (Component* c : components_)
+    for (Component* c : OfType<T>())
       if (T* t = LiveActive<T>(c)) found.push_back(t);
     return found;
   }
@@ -215,6 +216,28 @@ class World {
     std::shared_ptr<void> prepared;     // the parsed file, between the frames of a background load
   };
 
+  // The lookups by type keep, for each type asked for, its components in creation order: the ones
+  // made since the last lookup are added to it, and a destroyed one drops every list (rebuilt at the
+  // next lookup). A frame's lookups (the camera, the listener, the network's manager) so cost a
+  // pass over their own type's components, not over every component of the world.
+  struct TypeIndex {
+    uint64_t removals = ~0ull;  // componentRemovals_ when it was built
+    size_t scanned = 0;         // components_ entries looked at
+    std::vector<Component*> found;
+  };
+  template <class T>
+  const std::vector<Component*>& OfType() const {
+    TypeIndex& index = typeIndex_[std::type_index(typeid(T))];
+    if (index.removals != componentRemovals_) {
+      index.removals = componentRemovals_;
+      index.scanned = 0;
+      index.found.clear();
+    }
+    for (; index.scanned < components_.size(); ++index.scanned)
+      if (Component* c = components_[index.scanned]; c && dynamic_cast<T*>(c)) index.found.push_back(c);
+    return index.found;
+  }
+
   template <class T>
   static T* LiveActive(Component* c) {
     if (!c || c->destroying_ || !c->owner_->activeInHierarchy_) return nullptr;
@@ -262,6 +285,8 @@ class World {
 
   std::vector<std::unique_ptr<GameObject>> objects_;  // creation order
   std::vector<Component*> components_;               // creation order; null once destroyed
+  uint64_t componentRemovals_ = 0;  // counts the times a component left components_ or it was compacted
+  mutable std::unordered_map<std::type_index, TypeIndex> typeIndex_;
   std::vector<uint8_t> phases_;                      // each component's Phase bits, side by side
   std::vector<Ref<Component>> startQueue_;
   std::vector<Ref<Object>> pendingDestroy_;

@@ -172,7 +172,7 @@ void NavMeshAgent::PushParameters() {
   params.separationWeight = wanted[4];
   params.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION |
                        DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
-  params.obstacleAvoidanceType = 3;
+  params.obstacleAvoidanceType = NavSystem::kAvoidanceQuality;
   params.queryFilterType = 0;
   params.userData = this;
   system_->crowd()->updateAgentParameters(crowdIndex_, &params);

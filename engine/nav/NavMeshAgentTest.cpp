@@ -165,6 +165,28 @@ TEST_F(NavWorld, AgentWalksAroundTheBoxAndStopsWithinItsStoppingDistance) {
   }
 }
 
+TEST_F(NavWorld, AgentsWalkingHeadOnSteerRoundEachOtherAndBothArrive) {
+  Block({0, -0.1f, 0}, {40, 0.2f, 40});
+  Surface();
+  StepUntilReady();
+  ASSERT_TRUE(nav().ready()) << devices_.Logs();
+  NavMeshAgent* east = Agent({-8, 0, 0});
+  NavMeshAgent* west = Agent({8, 0, 0.05f});
+  ASSERT_TRUE(east->SetDestination({8, 0, 0}));
+  ASSERT_TRUE(west->SetDestination({-8, 0, 0}));
+  float closest = 100;
+  ASSERT_TRUE(StepUntil([&] {
+    closest = std::min(closest, Flat(east->transform().position(), west->transform().position()));
+    return !east->pathPending() && !east->hasPath() && !west->pathPending() && !west->hasPath();
+  }, 60 * 30));
+  EXPECT_GT(closest, east->radius + west->radius - 0.2f) << "they went round each other, not through";
+  EXPECT_LT(Flat(east->transform().position(), {8, 0, 0}), 0.3f);
+  EXPECT_LT(Flat(west->transform().position(), {-8, 0, 0}), 0.3f);
+  EXPECT_EQ(east->crowdAgent()->params.obstacleAvoidanceType, NavSystem::kAvoidanceQuality);
+  EXPECT_EQ(nav().crowd()->getObstacleAvoidanceParams(NavSystem::kAvoidanceQuality)->adaptiveDepth, 2)
+      << "22 velocities an agent a frame";
+}
+
 TEST_F(NavWorld, UnreachableDestinationsGivePartialOrInvalidPaths) {
   FloorWithBox();
   Surface();

@@ -56,6 +56,9 @@ class NavSystem final : public WorldSystem {
 
   void FrameBegin() override;
 
+  // The crowd's one set of velocity-avoidance settings, which every agent uses.
+  static constexpr int kAvoidanceQuality = 0;
+
   // For NavMeshAgent: an enabled agent is registered and joins the crowd when there is one.
   void Register(NavMeshAgent& agent);
   void Unregister(NavMeshAgent& agent);

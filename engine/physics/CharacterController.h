@@ -65,12 +65,29 @@ class CharacterController : public Collider {
   std::unique_ptr<btCollisionShape> BuildShape(Vec3 scale, Vec3& offset) const override;
 
  private:
+  // What could stop this move: gathered from the broadphase once a move, then tested by each of
+  // the move's passes. An upright capsule (another character's) is met by its formula, not by
+  // Bullet's general convex cast.
+  struct Near {
+    btCollisionObject* object = nullptr;
+    Vec3 min{0}, max{0};    // its bounds
+    bool capsule = false;   // an upright capsule: radius and the half length of its axis below
+    float radius = 0, halfAxis = 0;
+    const class TerrainCollider* terrain = nullptr;  // an upright terrain: its samples say where it can be met
+  };
+
   uint8_t flags_ = 0;
   Vec3 velocity_{0};
   std::vector<ControllerColliderHit> hits_;
+  std::vector<Near> near_;  // kept between moves for its storage only
+  Vec3 nearOffset_{0}, nearReach_{0};  // the gathered box about the capsule's centre
 
   uint8_t MoveOnce(Vec3 motion, bool allowStep);
   void Depenetrate(Vec3& centre);
+  void GatherNear(Vec3 centre);
+  struct SweepHit;
+  // The first solid surface the capsule would meet moving its centre from `from` to `to`.
+  SweepHit Sweep(Vec3 from, Vec3 to) const;
 };
 
 }  // namespace engine

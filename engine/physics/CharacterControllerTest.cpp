@@ -1,7 +1,10 @@
 // The player's capsule: sliding, steps, slopes, flags, contact reports and velocity.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/physics/CharacterController.h"
+#include "engine/physics/TerrainCollider.h"
 #include "tests/support/PhysicsTestScene.h"
 
 namespace {
@@ -154,6 +157,90 @@ TEST_F(CharacterControllerTest, ReportsEachContactAndItsVelocity) {
   EXPECT_TRUE(sawFloor);
   EXPECT_NEAR(player->velocity().z, moved.z / 0.1f, 1e-3f);
   EXPECT_NEAR(moved.z, 2 - player->skinWidth, 0.02f) << "up to the wall, less the radius and skin";
+}
+
+// Another character's upright capsule is met by its own formula: the same stop, slide and push out
+// as any solid, from the side, from above and from inside.
+TEST_F(CharacterControllerTest, MeetsAnotherCharactersCapsuleAsASolid) {
+  auto* standing = Player(0, 3);
+  auto* walker = Player(0, 0);
+  Walk(*walker, {0, 0, 0.1f}, 40);
+  EXPECT_NEAR(walker->transform().position().z, 2.0f, 0.03f) << "held off by both radii";
+  EXPECT_NEAR(walker->transform().position().x, 0, 1e-3f) << "head on, nothing to slide along";
+  EXPECT_TRUE(walker->collisionFlags() & engine::kCollidedSides);
+  ASSERT_FALSE(walker->lastHits().empty());
+  EXPECT_EQ(walker->lastHits().front().collider, standing);
+  EXPECT_NEAR(walker->lastHits().front().normal.z, -1, 1e-3f);
+  EXPECT_NEAR(walker->lastHits().front().point.z, 2.5f, 0.03f) << "on the standing capsule's skin";
+
+  // Off centre it slides round the other and goes on.
+  walker->transform().SetPosition({0.4f, 1.02f, 0});
+  Walk(*walker, {0, 0, 0.1f}, 60);
+  EXPECT_GT(walker->transform().position().z, 4.5f);
+  EXPECT_GT(walker->transform().position().x, 0.9f) << "went round on its own side";
+
+  // Dropped on the other's head it lands there, a whole character higher.
+  walker->transform().SetPosition({0, 3.5f, 3});
+  Walk(*walker, {0, 0, 0}, 20);
+  EXPECT_NEAR(walker->transform().position().y, 3.02f, 0.05f);
+  EXPECT_TRUE(walker->isGrounded());
+
+  // Put half inside the other, or right on its spot, its next move pushes it out sideways: never
+  // up onto the other's head.
+  for (float offset : {0.3f, 0.f}) {
+    SCOPED_TRACE(offset);
+    walker->transform().SetPosition({offset, 1.02f, 3});
+    walker->Move({0, -0.1f, 0});
+    const Vec3 apart = walker->transform().position() - standing->transform().position();
+    EXPECT_GE(std::hypot(apart.x, apart.z), 1.0f - 1e-3f);
+    EXPECT_NEAR(walker->transform().position().y, 1.02f, 0.1f);
+  }
+}
+
+// On a terrain the capsule lands on and walks over the sampled surface, flat or sloped, and is held
+// off a terrain's rise like any slope: where the samples under it are all one height, the capsule
+// meets their plane by formula, elsewhere by Bullet's cast, and both must agree with the samples.
+TEST_F(CharacterControllerTest, LandsAndWalksOnATerrainFlatOrSloped) {
+  engine::GameObject* o = world().CreateObject("terrain");
+  o->transform().SetPosition({100, 2, 100});
+  auto* terrain = o->AddComponent<engine::TerrainCollider>();
+  terrain->resolution = 5;
+  terrain->size = {40, 8, 40};  // cells of 10 units, 8 units high at 1
+  // Rows along z: flat at 0.25 (2 units) for two cells, then a gentle rise to 0.5, flat again.
+  terrain->heights = {0.25f, 0.25f, 0.25f, 0.25f, 0.25f,  //
+                      0.25f, 0.25f, 0.25f, 0.25f, 0.25f,  //
+                      0.25f, 0.25f, 0.25f, 0.25f, 0.25f,  //
+                      0.5f,  0.5f,  0.5f,  0.5f,  0.5f,   //
+                      0.5f,  0.5f,  0.5f,  0.5f,  0.5f};
+  terrain->Rebuild();
+  auto* player = world().CreateObject("player")->AddComponent<CharacterController>();
+  player->transform().SetPosition({115, 9, 105});
+  Walk(*player, {0, 0, 0}, 80);
+  EXPECT_NEAR(player->transform().position().y, 4 + 1, 0.03f) << "landed on the flat samples at 4";
+  EXPECT_TRUE(player->isGrounded());
+  ASSERT_FALSE(player->lastHits().empty());
+  EXPECT_EQ(player->lastHits().back().collider, terrain);
+  EXPECT_NEAR(player->lastHits().back().normal.y, 1, 1e-3f);
+  EXPECT_NEAR(player->lastHits().back().point.y, 4, 0.03f);
+  // Up the rise (2 units over 10) and onto the upper flat at 6.
+  Walk(*player, {0, 0, 0.1f}, 280);
+  EXPECT_NEAR(player->transform().position().z, 133, 0.05f) << "walked up it unhindered";
+  EXPECT_NEAR(player->transform().position().y, 6 + 1, 0.05f);
+  EXPECT_TRUE(player->isGrounded());
+  // Back down the rise to the lower flat.
+  Walk(*player, {0, 0, -0.1f}, 280);
+  EXPECT_NEAR(player->transform().position().z, 105, 0.05f);
+  EXPECT_NEAR(player->transform().position().y, 4 + 1, 0.05f);
+  EXPECT_TRUE(player->isGrounded());
+  // Put into the ground, its next move lifts it out.
+  player->transform().SetPosition({115, 4.7f, 105});
+  player->Move({0, -0.1f, 0});
+  EXPECT_NEAR(player->transform().position().y, 5, 0.05f);
+  // Past the terrain's edge nothing holds it up.
+  player->transform().SetPosition({141, 5.02f, 105});
+  Walk(*player, {0, 0, 0}, 10);
+  EXPECT_LT(player->transform().position().y, 4.5f);
+  EXPECT_FALSE(player->isGrounded());
 }
 
 TEST_F(CharacterControllerTest, DisabledOrBadMovesGoNowhere) {

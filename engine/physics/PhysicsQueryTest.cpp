@@ -112,6 +112,20 @@ TEST_F(PhysicsRaycast, StartingInsideAColliderDoesNotReportIt) {
   EXPECT_EQ(all[0].collider->name(), "ahead");
 }
 
+TEST_F(PhysicsRaycast, RaycastPastGoesThroughEveryColliderOfOneHierarchyOnly) {
+  auto* body = Box("body", {0, 0, 2}, Vec3(1));
+  auto* arm = Box("arm", {0, 0, 4}, Vec3(1));
+  arm->gameObject().SetParent(&body->gameObject());
+  Box("wall", {0, 0, 8}, Vec3(1));
+  RaycastHit hit;
+  ASSERT_TRUE(physics().RaycastPast(&arm->gameObject(), {0, 0, 0}, {0, 0, 1}, 100, hit));
+  EXPECT_EQ(hit.collider->name(), "wall") << "the body and its arm are passed, from any object of them";
+  EXPECT_NEAR(hit.distance, 7.5f, 1e-3f);
+  EXPECT_FALSE(physics().RaycastPast(&body->gameObject(), {0, 0, 0}, {0, 0, 1}, 7, hit)) << "nothing else within 7";
+  ASSERT_TRUE(physics().RaycastPast(nullptr, {0, 0, 0}, {0, 0, 1}, 100, hit));
+  EXPECT_EQ(hit.collider->name(), "body") << "passing nothing, it is a plain ray";
+}
+
 TEST_F(PhysicsRaycast, AllHitsOnePerColliderNearestFirstTiesInCreationOrder) {
   Box("third", {0, 0, 10}, Vec3(1));
   Box("tieA", {0, 0, 5}, Vec3(1));

@@ -637,6 +637,7 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
   uint32_t mask;
   QueryTriggers triggers;
   bool closestOnly;
+  const GameObject* skipRoot = nullptr;  // the hierarchy whose colliders the ray passes through
   std::vector<RaycastHit> hits;  // one per collider (all) or the closest
   std::vector<float> fractions;
 
@@ -645,14 +646,17 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    if (object->getUserIndex() == physics::kColliderOwner)
-      return Passes(static_cast<const Collider*>(object->getUserPointer()), mask, triggers);
+    if (object->getUserIndex() == physics::kColliderOwner) {
+      auto* c = static_cast<Collider*>(object->getUserPointer());
+      return Passes(c, mask, triggers) && (!skipRoot || &c->gameObject().root() != skipRoot);
+    }
     return object->getUserIndex() == physics::kBodyOwner;
   }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
     int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
     Collider* c = PhysicsSystem::ColliderOf(r.m_collisionObject, child);
     if (!Passes(c, mask, triggers)) return m_closestHitFraction;
+    if (skipRoot && &c->gameObject().root() == skipRoot) return m_closestHitFraction;  // a body's collider
     float fraction = float(r.m_hitFraction);
     btVector3 normal = normalInWorldSpace ? r.m_hitNormalLocal
                                           : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
@@ -697,10 +701,16 @@ bool PrepareRay(Vec3 origin, Vec3& direction, float& maxDistance) {
 
 bool PhysicsSystem::Raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit, uint32_t layerMask,
                             QueryTriggers triggers) const {
+  return RaycastPast(nullptr, origin, direction, maxDistance, hit, layerMask, triggers);
+}
+
+bool PhysicsSystem::RaycastPast(GameObject* passed, Vec3 origin, Vec3 direction, float maxDistance,
+                                RaycastHit& hit, uint32_t layerMask, QueryTriggers triggers) const {
   hit = RaycastHit{};
   if (!PrepareRay(origin, direction, maxDistance)) return false;
   btVector3 from = ToBullet(origin), to = ToBullet(origin + direction * maxDistance);
   RayCallback callback(from, to, layerMask, triggers, true);
+  callback.skipRoot = passed ? &passed->root() : nullptr;
   impl_->world.rayTest(from, to, callback);
   if (callback.hits.empty()) return false;
   hit = callback.hits.front();

@@ -65,6 +65,10 @@ class PhysicsSystem : public WorldSystem {
   // The nearest hit within maxDistance along `direction` (normalised here); false when none.
   bool Raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit,
                uint32_t layerMask = kDefaultRaycastLayers, QueryTriggers triggers = QueryTriggers::Ignore) const;
+  // The same, passing through every collider of `passed`'s hierarchy (a character looking past its
+  // own capsule and hit boxes); null passes nothing.
+  bool RaycastPast(GameObject* passed, Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit,
+                   uint32_t layerMask = kDefaultRaycastLayers, QueryTriggers triggers = QueryTriggers::Ignore) const;
   // The nearest hit on each collider the ray meets, nearest first; equal distances keep the
   // colliders' creation order.
   std::vector<RaycastHit> RaycastAll(Vec3 origin, Vec3 direction, float maxDistance,

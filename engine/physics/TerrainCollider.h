@@ -15,6 +15,12 @@ class TerrainCollider : public Collider {
   Vec3 size{10, 1, 10};
   std::vector<float> heights;
 
+  // The lowest and highest of the built samples of the cells that reach the world box from `min`
+  // to `max` across x and z: all of the terrain a query within that box can meet lies between them.
+  // `origin` is where its collider stands in the physics world (upright: the caller checks). False
+  // when it cannot say: no shape, a flat or broken scale, or the box off the terrain.
+  bool HeightsUnder(Vec3 origin, Vec3 min, Vec3 max, float& low, float& high) const;
+
   static void Describe(ClassBuilder<TerrainCollider>& c);
 
  protected:
@@ -22,6 +28,8 @@ class TerrainCollider : public Collider {
 
  private:
   mutable std::vector<float> built_;  // Bullet reads the samples from here
+  mutable int builtResolution_ = 0;
+  mutable float builtMiddle_ = 0;     // halfway between the lowest and highest sample, where Bullet centres them
 };
 
 }  // namespace engine

@@ -275,18 +275,11 @@ void AICharacterController::MoveStep() { character->MoveToPosition(PositionTarge
 void AICharacterController::FrontObstacleChecker() {
   CharacterMotor* m = motor();
   if (!m) return;
-  GameObject& self = gameObject().root();
-  auto other = [&](const engine::RaycastHit& hit) { return hit.collider && &hit.collider->gameObject().root() != &self; };
-  // Its own hit boxes and capsule are no obstacle: the nearest hit answers unless it is its own.
-  const Vec3 from = transform().position(), ahead = transform().forward();
-  engine::RaycastHit nearest;
-  bool blocked = engine::Raycast(from, ahead, kObstacleDistance, nearest) && other(nearest);
-  if (!blocked && nearest.collider)
-    for (const engine::RaycastHit& hit : engine::RaycastAll(from, ahead, kObstacleDistance))
-      if (other(hit)) {
-        blocked = true;
-        break;
-      }
+  // Its own hit boxes and capsule are no obstacle.
+  const auto* physics = world().GetSystem<engine::PhysicsSystem>();
+  engine::RaycastHit hit;
+  const bool blocked =
+      physics && physics->RaycastPast(&gameObject(), transform().position(), transform().forward(), kObstacleDistance, hit);
   if (!blocked) return;
   if (Now() >= jumpTemp_ + jumpTime_) {
     m->inputJump = true;

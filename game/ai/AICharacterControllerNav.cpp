@@ -54,6 +54,24 @@ void AICharacterControllerNav::StandStill() {
   AICharacterController::StandStill();
 }
 
+void AICharacterControllerNav::OnEnable() {
+  AICharacterController::OnEnable();
+  // The walker comes back on the character, not where it stood when the brain went off.
+  if (NavAgent* agent = agent_.get(); agent && !sleptParts_.empty()) agent->transform().SetPosition(transform().position());
+  for (const engine::Ref<engine::Component>& part : sleptParts_)
+    if (engine::Component* p = part.get()) p->SetEnabled(true);
+  sleptParts_.clear();
+}
+
+void AICharacterControllerNav::OnDisable() {
+  AICharacterController::OnDisable();  // a parked brain's parts come back first: these go off from there
+  for (engine::Component* part : WalkerParts())
+    if (part && part->enabled()) {
+      part->SetEnabled(false);
+      sleptParts_.emplace_back(part);
+    }
+}
+
 void AICharacterControllerNav::OnDestroy() {
   if (NavAgent* agent = agent_.get()) engine::Destroy(&agent->gameObject());
 }

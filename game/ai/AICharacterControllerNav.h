@@ -6,7 +6,9 @@
 //
 // The agent is made where the brain decides (the server), the first frame it decides: a client's
 // copy has no use for one. Until the level's navmesh is ready the character waits where it stands.
-// A parked brain's walker leaves the crowd (its NavMeshAgent and NavAgent are switched off).
+// A parked brain's walker leaves the crowd (its NavMeshAgent and NavAgent are switched off), and so
+// does a switched-off one's (its zone put it to sleep, its object went inactive): a sleeping zombie
+// costs the crowd's avoidance nothing. Switched on again, the walker rejoins on the character.
 #include "engine/content/Assets.h"
 #include "game/ai/AICharacterController.h"
 
@@ -21,6 +23,8 @@ class AICharacterControllerNav : public AICharacterController {
   // Its agent, or nullptr.
   NavAgent* navAgent() const { return agent_.get(); }
 
+  void OnEnable() override;
+  void OnDisable() override;
   void OnDestroy() override;
   static void Describe(engine::ClassBuilder<AICharacterControllerNav>& c);
 
@@ -33,6 +37,7 @@ class AICharacterControllerNav : public AICharacterController {
   void MakeAgent();
   engine::Ref<NavAgent> agent_;
   bool agentMade_ = false;
+  std::vector<engine::Ref<engine::Component>> sleptParts_;  // what switching the brain off switched off
 };
 
 }  // namespace game

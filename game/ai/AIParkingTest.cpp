@@ -276,6 +276,38 @@ TEST(AIParking, AZoneSleptZombieIsLeftToItsZoneAndAZoneWokenOneStillParksFar) {
   ExpectAllOn(brain);
 }
 
+TEST(AIParking, AZoneSleptZombiesWalkerLeavesTheCrowdAndRejoinsOnTheZombieWhenItWakes) {
+  ParkWorld w(1, true);
+  ASSERT_TRUE(engine::NavSystem::Of(w.host()).ready());
+  w.Prey({6, 0.05f, 0});
+  AICharacterControllerNav* brain = w.Zombie({0, 0.05f, 0}, 40);
+  auto* zone = brain->gameObject().GetComponent<game::Desativarmotores>();
+  ASSERT_TRUE(w.net.StepUntil([&] { return brain->navAgent() && brain->navAgent()->navMeshAgent->hasPath(); }, kFrames));
+  engine::NavMeshAgent* walker = brain->navAgent()->navMeshAgent.get();
+  ASSERT_NE(walker->crowdAgent(), nullptr);
+  const size_t walkers = engine::NavSystem::Of(w.host()).agentCount();
+  {
+    engine::World::Scope scope(w.host());
+    zone->Desativar();
+  }
+  EXPECT_EQ(walker->crowdAgent(), nullptr) << "asleep, its walker is out of the crowd";
+  EXPECT_EQ(engine::NavSystem::Of(w.host()).agentCount(), walkers - 1);
+  const Vec3 walkerAt = walker->transform().position();
+  w.net.Step(kFrames);
+  EXPECT_EQ(walker->transform().position(), walkerAt) << "an asleep walker goes nowhere";
+  // Moved while asleep (pushed, carried), it wakes with its walker on it, and chases again.
+  {
+    engine::World::Scope scope(w.host());
+    brain->transform().SetPosition({-3, 0.05f, 0});
+    zone->Ativar();
+  }
+  ASSERT_NE(walker->crowdAgent(), nullptr) << "awake, its walker is back in the crowd";
+  EXPECT_EQ(engine::NavSystem::Of(w.host()).agentCount(), walkers);
+  EXPECT_LT(glm::length(walker->transform().position() - Vec3(-3, 0.05f, 0)), 0.5f);
+  EXPECT_TRUE(w.net.StepUntil([&] { return walker->hasPath() && brain->ObjectTarget; }, kFrames));
+  EXPECT_TRUE(w.net.StepUntil([&] { return brain->transform().position().x > -1; }, 4 * kFrames)) << "it chases again";
+}
+
 TEST(AIParking, AParkedZombiesCopyOnAClientStandsWhereTheServersDoes) {
   ParkWorld w(2, true);
   ASSERT_TRUE(engine::NavSystem::Of(w.host()).ready());
