@@ -126,10 +126,6 @@ std::vector<std::string> EatOnce(game::CharacterSystem& self) {
   return used;
 }
 
-// The device's characters, looked up once a bot frame for the pilot and the tally: a walk of
-// every object is most of a bot's own cost among hundreds of zombies.
-using Characters = std::vector<game::CharacterSystem*>;
-
 nlohmann::json Position(const engine::GameObject& object) {
   engine::Vec3 p = object.transform().position();
   return {p.x, p.y, p.z};
@@ -143,7 +139,7 @@ class Pilot {
   Pilot(Mode mode, engine::World& world, float sight, bool holdFire = false)
       : mode_(mode), input_(engine::InputSystem::Of(world).scripted()), sight_(sight), holdFire_(holdFire) {}
 
-  void Frame(float now, float stopAt, const Characters& characters) {
+  void Frame(float now, float stopAt) {
     game::CharacterSystem* self = OwnCharacter();
     if (self) {
       engine::Vec3 at = self->gameObject().transform().position();
@@ -157,7 +153,7 @@ class Pilot {
     if (mode_ == Mode::Wander) {
       Wander(now);
     } else if (mode_ == Mode::Fight) {
-      Fight(*self, now, sight_, characters);
+      Fight(*self, now, sight_);
     } else if (self->inventory && PickedSomething(*self->inventory, consumed_)) {
       // Got something: back off a step, clear of the spot (a restarted level puts its items
       // back there), then stay, so the saved record holds where it stopped.
@@ -194,13 +190,12 @@ class Pilot {
 
   // The nearest living hunter in sight (everyone's foe comes first), else the nearest living
   // character of another player, or nullptr.
-  static game::CharacterSystem* NearestFoe(const game::CharacterSystem& self, float sight,
-                                           const Characters& characters) {
+  static game::CharacterSystem* NearestFoe(const game::CharacterSystem& self, float sight) {
     const engine::Vec3 at = self.gameObject().transform().position();
     game::CharacterSystem* player = nullptr;
     game::CharacterSystem* hunter = nullptr;
     float bestPlayer = 1e30f, bestHunter = sight;
-    for (game::CharacterSystem* other : characters) {
+    for (game::CharacterSystem* other : engine::World::current()->FindObjectsOfType<game::CharacterSystem>()) {
       if (other == &self || !Living(*other)) continue;
       float d = glm::length(other->gameObject().transform().position() - at);
       if (IsHunter(*other)) {
@@ -215,9 +210,9 @@ class Pilot {
   // Turns the view onto the foe's chest a part of the error each frame (the look is smoothed, so
   // a whole correction would overshoot), walks up to the held weapon's reach, and pulls the
   // trigger once on aim (pressed and let go on alternate frames, which one-shot weapons need).
-  void Fight(game::CharacterSystem& self, float now, float sight, const Characters& characters) {
+  void Fight(game::CharacterSystem& self, float now, float sight) {
     auto* fps = self.gameObject().GetComponent<game::FPSController>();
-    game::CharacterSystem* foe = NearestFoe(self, sight, characters);
+    game::CharacterSystem* foe = NearestFoe(self, sight);
     if (!self.IsAlive || self.HP.get() <= 0 || !fps || !foe) {
       Still();
       if (!self.IsAlive && now >= nextRespawn_) {
@@ -318,7 +313,7 @@ class Pilot {
 // character's hit was the last on the dead one.
 class FightTally {
  public:
-  void Frame(const Characters& characters) {
+  void Frame() {
     game::CharacterSystem* self = OwnCharacter();
     if (self) {
       if (auto* weapon = dynamic_cast<game::FPSWeaponEquipment*>(self->HeldItem())) {
@@ -330,6 +325,8 @@ class FightTally {
     }
     std::map<std::string, bool> alive;
     std::map<uint32_t, bool> huntersAlive;
+    const std::vector<game::CharacterSystem*> characters =
+        engine::World::current()->FindObjectsOfType<game::CharacterSystem>();
     bool hunterInReach = false;
     for (game::CharacterSystem* c : characters) {
       const bool living = Living(*c);
@@ -436,7 +433,7 @@ class Bot {
   // Stands still and steps while the others report; then leaves the game.
   void StandStill() {
     engine::World::Scope scope(world);
-    pilot.Frame(0, 0, {});
+    pilot.Frame(0, 0);
   }
   void Leave();
 
@@ -559,10 +556,8 @@ bool Bot::Frame() {
     engine::World::Scope scope(world);
     if (game::PlayerManager* manager = game::Vantor::playerManager(); manager && orders_.saveEvery)
       manager->SaveInterval = float(*orders_.saveEvery);
-    // Destroyed objects go at the end of a step, so the list holds through both.
-    const Characters characters = world.FindObjectsOfType<game::CharacterSystem>();
-    pilot.Frame(elapsed(), float(orders_.seconds) - 2.f, characters);
-    tally.Frame(characters);
+    pilot.Frame(elapsed(), float(orders_.seconds) - 2.f);
+    tally.Frame();
     if (game::CharacterSystem* self = OwnCharacter()) {
       if (characterSince < 0) {
         characterSince = now;
