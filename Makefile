@@ -10,7 +10,7 @@ CRASH_ROUNDS ?= 200
 ASAN_CONFIGURE := cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
   -DVANTOR_SANITIZE=ON -DVANTOR_BENCH=OFF
 
-.PHONY: all setup build play test test-sanitize crash-long soak fuzz fuzz-long bench clean
+.PHONY: all setup build play test test-sanitize crash-long soak load-run fuzz fuzz-long bench clean
 
 all: build
 
@@ -47,6 +47,12 @@ soak: setup
 	$(ASAN_CONFIGURE)
 	cmake --build $(ASAN) -j$(JOBS) --target vantor-server vantor-bot vantor-netproxy
 	scripts/soak
+
+# One server on one core (LOAD_SERVER_CPU, 1) with 64 fighting bots and 500 more zombies in
+# zombieland, with interest management off and with the level's radius, side by side; figures and
+# logs in LOAD_DIR (build/load-run/<date>). scripts/load-run says what it measures and how.
+load-run: build
+	scripts/load-run
 
 # The readers of what comes from outside (network messages; item and save texts; scene,
 # template and other asset files; a foreign settings.db; the matchmaker's requests and relay

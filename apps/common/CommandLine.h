@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -113,13 +114,15 @@ class CommandLine {
     });
   }
 
-  // A decimal number ("30", "0.5") in [min, max].
-  Flag& Decimal(std::string name, std::string value, double& into, double min, double max, std::string help) {
+  // A decimal number ("30", "0.5") in [min, max], into a double or a float.
+  template <class T>
+  Flag& Decimal(std::string name, std::string value, T& into, double min, double max, std::string help) {
+    static_assert(std::is_floating_point_v<T>, "Decimal reads into a double or a float");
     return Add(std::move(name), std::move(value), std::move(help), Shown(into), Range(min, max),
                [&into, min, max](const std::string& text) {
                  double d = 0;
                  std::string why = ReadDecimal(text, min, max, d);
-                 if (why.empty()) into = d;
+                 if (why.empty()) into = T(d);
                  return why;
                });
   }

@@ -45,6 +45,7 @@ TEST(CommandLine, ReadsEveryKindOfValueIntoItsVariable) {
   int count = 3;
   int port = 7777;
   double seconds = 30;
+  float radius = 100;
   apps::Endpoint join;
   apps::CommandLine cli("prog", "[flags]", "A program.");
   cli.Switch("--fast", fast, "go fast");
@@ -52,15 +53,17 @@ TEST(CommandLine, ReadsEveryKindOfValueIntoItsVariable) {
   cli.Number("--count", "N", count, 1, 10, "how many");
   cli.Port("--port", port, 0, "a port");
   cli.Decimal("--seconds", "S", seconds, 0.05, 100, "how long");
+  cli.Decimal("--radius", "R", radius, 0, 1000, "how far");
   cli.Address("--join", join, "where");
   Parsed parsed = ParseArgs(cli, {"--fast", "--name", "Kilo", "--count", "10", "--port", "0", "--seconds", "0.5", "--join",
-                            "10.0.0.2:7000", "--count", "4"});
+                            "10.0.0.2:7000", "--count", "4", "--radius", "62.5"});
   EXPECT_EQ(parsed.exit, std::nullopt) << parsed.err;
   EXPECT_TRUE(fast);
   EXPECT_EQ(name, "Kilo");
   EXPECT_EQ(count, 4) << "a flag given twice keeps the last value";
   EXPECT_EQ(port, 0);
   EXPECT_DOUBLE_EQ(seconds, 0.5);
+  EXPECT_FLOAT_EQ(radius, 62.5f);
   EXPECT_EQ(join.host, "10.0.0.2");
   EXPECT_EQ(join.port, 7000);
   EXPECT_TRUE(cli.Given("--join"));
@@ -85,6 +88,9 @@ TEST(CommandLine, NamesTheFlagTheValueAndWhyItIsRefused) {
       {{"--seconds", "1e3"}, "prog: --seconds: '1e3' is not a number\n"},
       {{"--seconds", "0.01"}, "prog: --seconds: 0.01 is out of range 0.05..100\n"},
       {{"--seconds", "1.2.3"}, "prog: --seconds: '1.2.3' is not a number\n"},
+      {{"--radius", "-1"}, "prog: --radius: -1 is out of range 0..1000\n"},
+      {{"--radius", "nan"}, "prog: --radius: 'nan' is not a number\n"},
+      {{"--radius", "1000.5"}, "prog: --radius: 1000.5 is out of range 0..1000\n"},
       {{"--join", "nohost"}, "prog: --join: 'nohost' is not HOST:PORT\n"},
       {{"--join", ":7777"}, "prog: --join: ':7777' is not HOST:PORT\n"},
       {{"--join", "h:"}, "prog: --join: 'h:' is not HOST:PORT\n"},
@@ -103,6 +109,7 @@ TEST(CommandLine, NamesTheFlagTheValueAndWhyItIsRefused) {
     std::string name;
     int count = 3, port = 1;
     double seconds = 1;
+    float radius = 5;
     apps::Endpoint join;
     apps::CommandLine cli("prog", "[flags]", "A program.");
     cli.Switch("--fast", fast, "go fast");
@@ -112,12 +119,14 @@ TEST(CommandLine, NamesTheFlagTheValueAndWhyItIsRefused) {
     cli.Number("--count", "N", count, 1, 10, "how many");
     cli.Port("--port", port, 0, "a port");
     cli.Decimal("--seconds", "S", seconds, 0.05, 100, "how long");
+    cli.Decimal("--radius", "R", radius, 0, 1000, "how far");
     cli.Address("--join", join, "where");
     Parsed parsed = ParseArgs(cli, c.args);
     EXPECT_EQ(parsed.exit, apps::CommandLine::kRefused) << c.args[0];
     EXPECT_EQ(parsed.err, c.says + "Try 'prog --help' for the flags.\n") << c.args[0];
     EXPECT_TRUE(parsed.out.empty()) << parsed.out;
     EXPECT_EQ(count, 3) << "a refused value is not stored";
+    EXPECT_EQ(radius, 5.f) << "a refused value is not stored";
     EXPECT_EQ(name, "");
   }
 }
@@ -178,7 +187,8 @@ const std::vector<Program>& Programs() {
         "--armed", "--meet", "--name", "--zombies", "--survive", "--host", "--join"}},
       {support::kServerProgram,
        {"--level", "--port", "--max-players", "--name", "--matchmaker", "--data", "--assets", "--tick-rate",
-        "--send-rate", "--stats-interval", "--stats-every", "--metrics-port", "--metrics-address"}},
+        "--send-rate", "--stats-interval", "--stats-every", "--metrics-port", "--metrics-address", "--interest-radius",
+        "--zombies"}},
       {support::kBotProgram,
        {"--connect", "--match", "--matchmaker", "--name", "--seconds", "--wander", "--chat", "--drop-flood",
         "--idle-connections", "--eat", "--pickup", "--fight", "--sight", "--hold-fire", "--reconnect", "--save-every", "--data", "--assets", "--count"}},
@@ -276,6 +286,14 @@ TEST(ProgramCommandLines, BadFlagsAndValuesAreNamedOnStderrAndExitTwo) {
       {server, {"--level"}, "--level: needs a value (NAME)"},
       {server, {"--name", "--port", "7777"}, "--name: needs a value (NAME)"},
       {server, {"--stats-every", "-1"}, "--stats-every: -1 is out of range 0..86400"},
+      {server, {"--interest-radius", "-5"}, "--interest-radius: -5 is out of range 0..100000"},
+      {server, {"--interest-radius", "far"}, "--interest-radius: 'far' is not a number"},
+      {server, {"--interest-radius", "inf"}, "--interest-radius: 'inf' is not a number"},
+      {server, {"--interest-radius", "100001"}, "--interest-radius: 100001 is out of range 0..100000"},
+      {server, {"--interest-radius"}, "--interest-radius: needs a value (R)"},
+      {server, {"--zombies", "1001"}, "--zombies: 1001 is out of range 0..1000"},
+      {server, {"--zombies", "-1"}, "--zombies: -1 is out of range 0..1000"},
+      {server, {"--zombies", "many"}, "--zombies: 'many' is not a whole number"},
       {server, {"--bogus"}, "unknown argument --bogus"},
       {bot, {"--seconds", "3"}, "give --connect HOST:PORT, or --match NAME with --matchmaker URL"},
       {bot, {"--connect", "nohost"}, "--connect: 'nohost' is not HOST:PORT"},

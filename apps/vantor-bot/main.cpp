@@ -45,13 +45,16 @@
 // "zombieKills" (those that died with its character's hit the last on them), "zombieHits" (how
 // often its character lost hit points to a blow or bite that credits nobody with a hunter in
 // reach), "zombiesAlive" (the living hunters its device holds at the end) and "uncreditedDeaths"
-// (its character's deaths that credit no player: a hunter's, a fall's). When its
+// (its character's deaths that credit no player: a hunter's, a fall's); and of its traffic,
+// "bytesReceived" and "bytesSent" (the payload its network system took in and sent, ENet's and
+// UDP's headers not counted, as the server's own figures count them) with "bytesReceivedPerSecond"
+// and "bytesSentPerSecond", those over the seconds it was connected ("connectedSeconds"); and
+// "framesPerSecond", the frames it stepped a second of its play (30 when the machine keeps up). When its
 // character is first there it also says so on stderr: "vantor-bot: character after S s".
 //
 // --count N runs N bots in this one process, each its own device (World) with its folder in
 // DIR/bot1 .. DIR/botN of --data and, with --name NAME, named NAME1 .. NAMEN, all stepped in turn
 // on one thread; each prints its own JSON line, which also has "bot": its number, and says
-#include <set>
 // "vantor-bot: bot I: character after S s".
 //
 // Exit 0 when it (with --count, every bot) was connected at the end.
@@ -62,6 +65,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "game/ai/AICharacterController.h"
@@ -476,6 +480,8 @@ class Bot {
   // How long it has had a character, frame by frame: a flood owes nothing for the time it was
   // out of the game, so a rejoin does not send the missed lines at once.
   float playing = 0, lastFrameAt = 0;
+  // Seconds its client was connected, frame by frame: the time its bytes a second are over.
+  double connectedSeconds = 0;
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 };
 
@@ -553,6 +559,7 @@ bool Bot::Frame() {
     }
   }
   const float now = elapsed();
+  if (net.clientConnected() && frames > 0) connectedSeconds += now - lastFrameAt;
   {
     engine::World::Scope scope(world);
     if (game::PlayerManager* manager = game::Vantor::playerManager(); manager && orders_.saveEvery)
@@ -638,6 +645,15 @@ nlohmann::json Bot::Report() {
     if (chat > 0) seen["chatSent"] = chatSent;
     if (dropFlood > 0) seen["dropsSent"] = dropsSent;
     seen["characterAfter"] = characterSince < 0 ? nlohmann::json() : nlohmann::json(characterSince);
+    const engine::net::NetworkSystem::Stats& traffic = net.stats();
+    auto perSecond = [&](uint64_t bytes) { return connectedSeconds > 0 ? double(bytes) / connectedSeconds : 0.0; };
+    seen["bytesReceived"] = traffic.bytesReceived;
+    seen["bytesSent"] = traffic.bytesSent;
+    seen["connectedSeconds"] = connectedSeconds;
+    seen["bytesReceivedPerSecond"] = perSecond(traffic.bytesReceived);
+    seen["bytesSentPerSecond"] = perSecond(traffic.bytesSent);
+    // Below the 30 it aims at when the process has more devices than its one thread can step.
+    seen["framesPerSecond"] = elapsed() > 0 ? double(frames) / double(elapsed()) : 0.0;
   }
   if (number_ != 0) seen["bot"] = number_;
   return seen;
@@ -699,8 +715,10 @@ int main(int argc, char** argv) {
       "The JSON line has connected, connectionId, objects, sharedState, scene, character ({id, alive,\n"
       "position} or null), others, inventory, travelled, reconnects, characterAfter, shots, kills,\n"
       "deaths, roster (the game's roster text as it last saw it), needs ({food, water} or null), ate,\n"
-      "uncreditedDeaths, zombiesSeen, zombieKills, zombieHits and zombiesAlive. Exit status: 0 when it was connected at the end, 1 when not (or its data folder cannot\n"
-      "be used), 2 for a command line it refuses.");
+      "uncreditedDeaths, zombiesSeen, zombieKills, zombieHits and zombiesAlive; its traffic, bytesReceived,\n"
+      "bytesSent, connectedSeconds, bytesReceivedPerSecond and bytesSentPerSecond (over the seconds it was\n"
+      "connected); and framesPerSecond. Exit status: 0 when it was connected at the end, 1 when not (or its\n"
+      "data folder cannot be used), 2 for a command line it refuses.");
   if (std::optional<int> exit = cli.Parse(argc, argv)) return *exit;
   if (cli.Given("--connect") && cli.Given("--match")) return cli.Refuse("--connect and --match cannot be used together");
   if (!cli.Given("--connect") && !cli.Given("--match"))

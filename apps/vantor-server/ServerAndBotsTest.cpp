@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include <glm/glm.hpp>
@@ -42,6 +43,12 @@ void ExpectBotsJoined(std::vector<std::unique_ptr<ChildProcess>>& bots, ChildPro
   EXPECT_EQ(ids.count(""), 0u);
 }
 
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
 // A server reached by address on a free port, with its own data folder, and bots for it.
 struct LocalGame {
   support::TempFolder data{"vantor-e2e"};
@@ -74,6 +81,43 @@ TEST(ServerAndBots, ThreeBotsPlayTenSecondsOnAServerReachedByAddress) {
   ChildProcess& server = game.server;
   EXPECT_EQ(server.Stop(), 0) << "SIGTERM stops the server cleanly\n" << server.Stderr();
   EXPECT_NE(server.Stderr().find("Connection 3 joined"), std::string::npos) << server.Stderr();
+}
+
+// A server asked for 40 more zombies makes them once zombieland's navmesh is ready, and three bots
+// in one process each report the bytes their client received and sent while connected.
+TEST(ServerAndBots, AServerMakesTheZombiesAskedAndEachBotCountsItsTraffic) {
+  support::TempFolder data{"vantor-e2e"};
+  const uint16_t port = support::FreeUdpPort();
+  ChildProcess server({kServer, "--level", "zombieland", "--port", std::to_string(port), "--zombies", "40",
+                       "--interest-radius", "0", "--data", (data.path() / "server").string()});
+  ASSERT_TRUE(server.started());
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ChildProcess crowd({kBot, "--connect", "127.0.0.1:" + std::to_string(port), "--count", "3", "--seconds", "8",
+                      "--wander", "--data", (data.path() / "bots").string()});
+  ASSERT_EQ(crowd.Wait(std::chrono::seconds(60)), 0) << crowd.Stderr() << "\n--- server:\n" << server.Stderr();
+  std::istringstream out(crowd.Stdout());
+  int lines = 0;
+  for (std::string line; std::getline(out, line); ++lines) {
+    nlohmann::json seen = nlohmann::json::parse(line, nullptr, false);
+    ASSERT_TRUE(seen.is_object()) << line;
+    SCOPED_TRACE(line);
+    EXPECT_GT(seen.value("bytesReceived", 0.0), 0);
+    EXPECT_GT(seen.value("bytesReceivedPerSecond", 0.0), 0);
+    EXPECT_GT(seen.value("bytesSent", 0.0), 0);
+    EXPECT_GT(seen.value("bytesSentPerSecond", 0.0), 0);
+    EXPECT_GT(seen.value("connectedSeconds", 0.0), 4) << "connected for most of its eight seconds";
+    EXPECT_NEAR(seen.value("bytesReceivedPerSecond", 0.0),
+                seen.value("bytesReceived", 0.0) / seen.value("connectedSeconds", 1.0), 1e-3);
+    EXPECT_GE(seen.value("objects", 0), 40) << "with interest off every zombie reaches every client";
+  }
+  EXPECT_EQ(lines, 3) << crowd.Stdout();
+  EXPECT_EQ(server.Stop(), 0) << server.Stderr();
+  const std::string log = server.Stderr();
+  EXPECT_NE(log.find("interest: off, every client sees every object"), std::string::npos) << log;
+  const size_t made = log.find("zombies: made 40 of 40 over the level's ground (");
+  ASSERT_NE(made, std::string::npos) << log;
+  EXPECT_LT(log.find("navmesh ready"), made) << "made once the navmesh is ready";
+  EXPECT_EQ(Count(log, "zombies: made"), 1u) << log;
 }
 
 // Three bots walk about for twenty seconds and stand still for the last two; what each saw of
@@ -117,14 +161,6 @@ TEST(ServerAndBots, WanderingBotsSeeEachOtherWhereTheyStand) {
   EXPECT_EQ(server.Stop(), 0) << server.Stderr();
 }
 
-size_t Count(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-  return n;
-}
-
-// Eight connections that never say hello fill the game; the server closes them at its hello time
-// (10 s) and a bot that keeps trying gets in then, and not before.
 // Four bots fight for thirty seconds with what a new player holds, through a player's own aim and
 // trigger: shots are fired, characters die and come back, and every death one bot suffered is a
 // kill another bot counted, or a zombie's that credits nobody.
@@ -208,6 +244,8 @@ TEST(ServerAndBots, FightingBotsMeetTheZombiesOfZombieland) {
   EXPECT_EQ(game.server.Stop(), 0) << game.server.Stderr();
 }
 
+// Eight connections that never say hello fill the game; the server closes them at its hello time
+// (10 s) and a bot that keeps trying gets in then, and not before.
 TEST(ServerAndBots, AGameFullOfConnectionsThatNeverSayHelloTakesABotAtTheHelloTime) {
   LocalGame game;
   ASSERT_TRUE(game.server.started());

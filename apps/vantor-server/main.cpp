@@ -4,6 +4,7 @@
 //   vantor-server --level zombieland --port 7777 --max-players 8 [--name N]
 //                 [--matchmaker URL] [--data DIR] [--assets DIR] [--tick-rate 30] [--send-rate 30]
 //                 [--stats-interval 10] [--metrics-port P [--metrics-address 127.0.0.1]]
+//                 [--interest-radius R] [--zombies N]
 //
 // With --matchmaker the game is advertised there under --name and reached through its relay;
 // without, it is reachable by address. Logs go to stderr; SIGINT and SIGTERM stop it cleanly.
@@ -14,6 +15,11 @@
 // period, the connected clients (not its own), the player characters in the game, the networked
 // objects, and the bytes it sent and received a second. --metrics-port serves the same figures as
 // Prometheus text at /metrics (ServerFigures.h).
+// --interest-radius R sets how far every client sees objects around its player, in every level it
+// hosts, in place of the level's own radius; 0 shows every client every object (interest off).
+// --zombies N makes N more hunters over the level's ground once its navmesh is ready, mostly
+// templates/HumanZombie, at the same places every run (game/ai/HunterSpread.h), and logs "zombies:
+// made M of N over the level's ground ..."; a level without a navmesh gets none, and says so.
 #include <cstdio>
 #include <memory>
 
@@ -26,15 +32,24 @@
 #include "engine/content/Assets.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/nav/NavSystem.h"
 #include "engine/net/MatchmakerClient.h"
+#include "game/ai/HunterSpread.h"
 #include "game/characters/CharacterSystem.h"
 #include "game/net/GameNetwork.h"
+
+namespace {
+// The extra zombies stand at the same places every run, so load runs can be compared.
+constexpr uint32_t kZombieSeed = 1;
+}  // namespace
 
 int main(int argc, char** argv) {
   std::string level = "zombieland", matchName, matchmaker, data, assets;
   using apps::kMaxPlayers, apps::kMaxPlayersOnMatchmaker;
   int port = 7777, maxPlayers = 8, tickRate = 30, sendRate = 30, statsEvery = 10, metricsPort = 0;
   std::string metricsAddress = "127.0.0.1";
+  float interestRadius = 0;
+  int zombies = 0;
   apps::CommandLine cli("vantor-server", "[flags]",
                         "A headless host: its own client has no player, so the game logic is the same as on a\n"
                         "phone that hosts. Logs go to stderr; SIGINT and SIGTERM stop it cleanly.");
@@ -58,6 +73,11 @@ int main(int argc, char** argv) {
   cli.Port("--metrics-port", metricsPort, 1, "serve the same figures as Prometheus text at /metrics on this TCP port")
       .Default("none");
   cli.Text("--metrics-address", "ADDRESS", metricsAddress, "the address /metrics listens on");
+  cli.Decimal("--interest-radius", "R", interestRadius, 0, 100000,
+              "how far clients see objects around their player, in units, in every level (0: every object)")
+      .Default("the level's own");
+  cli.Number("--zombies", "N", zombies, 0, game::HunterSpread::kMaxHunters,
+             "make N more zombies over the level's ground once its navmesh is ready");
   cli.Epilogue(
       "It logs \"Server is Initialized!\" once the game is hosted. Exit status: 0 when stopped, 1 when the\n"
       "game could not be hosted (a level that does not load, an unusable data folder, a port that cannot\n"
@@ -96,6 +116,14 @@ int main(int argc, char** argv) {
   const float frame = 1.f / float(tickRate);
   if (!apps::BootToMainMenu(world, frame)) return 1;
 
+  if (cli.Given("--interest-radius")) {
+    engine::net::NetworkSystem::Of(world).SetInterestRadius(interestRadius);
+    char radius[32];
+    std::snprintf(radius, sizeof radius, "%g", double(interestRadius));
+    world.log().Write(interestRadius > 0 ? std::string("interest: clients see objects within ") + radius +
+                                               " units of their player, in every level"
+                                         : std::string("interest: off, every client sees every object"));
+  }
   {
     engine::World::Scope scope(world);
     auto* network = world.FindObjectOfType<game::GameNetwork>();
@@ -157,7 +185,28 @@ int main(int argc, char** argv) {
     if (periodOver && statsEvery > 0) world.log().Write(apps::StatsLine(figures));
     if (metrics) metrics->Publish(figures);
   };
+  // The extra zombies wait for the level and its navmesh: they stand on it and walk it.
+  bool zombiesPlaced = zombies == 0;
+  int framesInLevel = 0;
+  auto placeZombies = [&] {
+    if (zombiesPlaced || world.activeSceneName() != level || !net.serverActive()) return;
+    ++framesInLevel;
+    engine::World::Scope scope(world);
+    engine::NavSystem& nav = engine::NavSystem::Of(world);
+    if (!nav.ready() && (nav.building() || framesInLevel < tickRate * 2)) return;
+    zombiesPlaced = true;
+    if (!nav.ready()) {
+      world.log().Write("zombies: made 0 of " + std::to_string(zombies) + ": the level " + level +
+                        " builds no navmesh for them to walk");
+      return;
+    }
+    const game::HunterSpread::Made made = game::HunterSpread::Spawn(world, zombies, kZombieSeed);
+    world.log().Write("zombies: made " + std::to_string(made.total()) + " of " + std::to_string(zombies) +
+                      " over the level's ground (" + std::to_string(made.zombies) + " HumanZombie, " +
+                      std::to_string(made.runners) + " HumanZombieRunner)");
+  };
   apps::RunAtFixedRate(world, float(tickRate), [&] {
+    placeZombies();
     // Hosting by address starts at once; through the matchmaker it waits for the match.
     framesWithoutServer = net.serverActive() ? 0 : framesWithoutServer + 1;
     if (framesWithoutServer > tickRate * 15) {

@@ -12,6 +12,7 @@
 #include "engine/content/ComponentRegistry.h"
 #include "engine/core/World.h"
 #include "engine/nav/NavMeshAgent.h"
+#include "engine/nav/NavMeshBuilder.h"
 #include "engine/nav/NavMeshSurface.h"
 #include "engine/nav/NavSystem.h"
 #include "tests/support/Devices.h"
@@ -213,6 +214,35 @@ TEST_F(NavWorld, UnreachableDestinationsGivePartialOrInvalidPaths) {
     engine::Destroy(&agent->gameObject());
     devices_.Step();
   }
+}
+
+TEST_F(NavWorld, BoundsAndNearestPointReadTheInstalledNavmesh) {
+  EXPECT_FALSE(nav().Bounds()) << "no navmesh, no box";
+  EXPECT_FALSE(nav().NearestPoint({0, 0, 0}, {1, 1, 1}));
+  engine::NavGeometry g;
+  g.AddQuad({-20, -10}, {20, 10}, 0);
+  g.AddBox({0, 1.5f, 0}, {4, 3, 4});
+  engine::NavMeshBuildResult built = engine::BuildNavMesh(g, {});
+  ASSERT_TRUE(built.mesh) << built.error;
+  nav().Install(std::move(built.mesh));
+
+  std::optional<NavSystem::Box> box = nav().Bounds();
+  ASSERT_TRUE(box);
+  EXPECT_NEAR(box->min.x, -20, 1.f);
+  EXPECT_NEAR(box->max.x, 20, 1.f);
+  EXPECT_NEAR(box->min.z, -10, 1.f);
+  EXPECT_NEAR(box->max.z, 10, 1.f);
+  EXPECT_LE(box->min.y, 0.3f);
+  EXPECT_GE(box->max.y, 2.7f) << "the box's top is walkable";
+
+  std::optional<Vec3> floor = nav().NearestPoint({-10, 0.2f, 5}, {0.1f, 0.5f, 0.1f});
+  ASSERT_TRUE(floor);
+  EXPECT_NEAR(floor->x, -10, 0.01f);
+  EXPECT_NEAR(floor->y, 0, 0.3f);
+  EXPECT_NEAR(floor->z, 5, 0.01f);
+  EXPECT_FALSE(nav().NearestPoint({2.05f, 0, 0}, {0.1f, 0.5f, 0.1f})) << "hugging the box's wall";
+  EXPECT_FALSE(nav().NearestPoint({-10, 2, 5}, {0.1f, 0.5f, 0.1f})) << "two metres above the floor";
+  EXPECT_FALSE(nav().NearestPoint({30, 0, 0}, {0.1f, 0.5f, 0.1f})) << "beyond the floor";
 }
 
 TEST_F(NavWorld, WarpTeleportsOntoTheNavmeshOrRefuses) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "engine/nav/NavMeshAgent.h"
@@ -93,6 +94,41 @@ void NavSystem::CollectFinishedJobs() {
     }
     jobs_.erase(jobs_.begin() + long(i));
   }
+}
+
+std::optional<NavSystem::Box> NavSystem::Bounds() const {
+  if (!mesh_) return std::nullopt;
+  const dtNavMesh& mesh = *mesh_;
+  std::optional<Box> box;
+  for (int i = 0; i < mesh.getMaxTiles(); ++i) {
+    const dtMeshTile* tile = mesh.getTile(i);
+    if (!tile || !tile->header) continue;
+    // The polygons' corners and the detail mesh's heights: a tile's own box is its whole square
+    // of the grid, walkable or not.
+    auto add = [&](const float* v) {
+      const Vec3 p(v[0], v[1], v[2]);
+      if (!box) box = Box{p, p};
+      box->min = glm::min(box->min, p);
+      box->max = glm::max(box->max, p);
+    };
+    for (int v = 0; v < tile->header->vertCount; ++v) add(&tile->verts[v * 3]);
+    for (int v = 0; v < tile->header->detailVertCount; ++v) add(&tile->detailVerts[v * 3]);
+  }
+  return box;
+}
+
+std::optional<Vec3> NavSystem::NearestPoint(Vec3 p, Vec3 halfExtents) const {
+  if (!query_) return std::nullopt;
+  const float center[3] = {p.x, p.y, p.z}, half[3] = {halfExtents.x, halfExtents.y, halfExtents.z};
+  dtQueryFilter filter;
+  dtPolyRef ref = 0;
+  float out[3];
+  if (dtStatusFailed(query_->findNearestPoly(center, half, &filter, &ref, out)) || !ref) return std::nullopt;
+  const Vec3 found(out[0], out[1], out[2]);
+  if (std::abs(found.x - p.x) > halfExtents.x || std::abs(found.y - p.y) > halfExtents.y ||
+      std::abs(found.z - p.z) > halfExtents.z)
+    return std::nullopt;
+  return found;
 }
 
 void NavSystem::SetMesh(NavMeshPtr mesh, uint64_t id) {

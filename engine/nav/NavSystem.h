@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,6 +54,15 @@ class NavSystem final : public WorldSystem {
   dtNavMesh* navMesh() const { return mesh_.get(); }
   dtNavMeshQuery* query() const { return query_.get(); }
   dtCrowd* crowd() const { return crowd_.get(); }
+
+  // The box round the installed navmesh's polygons; nothing without a navmesh (or polygons).
+  struct Box {
+    Vec3 min, max;
+  };
+  std::optional<Box> Bounds() const;
+  // The navmesh point nearest `p` within `halfExtents` of it on every axis; nothing without a
+  // navmesh or without such a point (Detour's own answer may lie outside the box: it is refused).
+  std::optional<Vec3> NearestPoint(Vec3 p, Vec3 halfExtents) const;
 
   void FrameBegin() override;
 
