@@ -69,6 +69,15 @@ class FeedNet : public weapon_test::WeaponNet {
       Step(8);
     }
   }
+  // The host's player at the origin, the first client's 5 units off, the second client's at
+  // `otherAt`; each named by its connection.
+  struct Players {
+    uint32_t host, guest, other;
+  };
+  Players ThreePlayers(Vec3 otherAt) {
+    return {Shooter({0, 0, 0}, "0", "", 0), Shooter({0, 0, 5}, std::to_string(ConnectionOf(1)), "", ConnectionOf(1)),
+            Shooter(otherAt, std::to_string(ConnectionOf(2)), "", ConnectionOf(2))};
+  }
   bool DeadEverywhere(uint32_t victim) {
     return StepUntil(
         [&] {
@@ -85,10 +94,9 @@ class FeedNet : public weapon_test::WeaponNet {
 
 TEST(KillFeedOnHostAndClients, APlayersKillIsOneLineOnEveryPeerAndADeathWithoutAttackerNone) {
   FeedNet net;
-  std::string first = std::to_string(net.ConnectionOf(1)), second = std::to_string(net.ConnectionOf(2));
-  uint32_t host = net.Shooter({0, 0, 0}, "0", "", 0);
-  uint32_t guest = net.Shooter({0, 0, 5}, first, "", net.ConnectionOf(1));
-  uint32_t other = net.Shooter({5, 0, 0}, second, "", net.ConnectionOf(2));
+  const std::string first = std::to_string(net.ConnectionOf(1));
+  const FeedNet::Players players = net.ThreePlayers({5, 0, 0});
+  const uint32_t host = players.host, guest = players.guest, other = players.other;
   ASSERT_TRUE(host && guest && other) << net.Logs();
   // The names travel as the characters' synchronised fields; one of them is written as markup.
   OnDevice(net, 0, host, [](TestFighter& f) { f.UserName = "Ana"; });
@@ -140,10 +148,8 @@ namespace {
 // killer and the victim still gets the line, once, from the server.
 TEST(KillFeedOnHostAndClients, ADeviceFarFromTheKillStillGetsItsLineOnce) {
   FeedNet net;
-  std::string first = std::to_string(net.ConnectionOf(1)), second = std::to_string(net.ConnectionOf(2));
-  uint32_t host = net.Shooter({0, 0, 0}, "0", "", 0);
-  uint32_t guest = net.Shooter({0, 0, 5}, first, "", net.ConnectionOf(1));
-  uint32_t far = net.Shooter({0, 0, 300}, second, "", net.ConnectionOf(2));
+  const FeedNet::Players players = net.ThreePlayers({0, 0, 300});
+  const uint32_t host = players.host, guest = players.guest, far = players.other;
   ASSERT_TRUE(host && guest && far) << net.Logs();
   OnDevice(net, 0, host, [](TestFighter& f) { f.UserName = "Ana"; });
   OnDevice(net, 0, guest, [](TestFighter& f) { f.UserName = "Bo"; });
