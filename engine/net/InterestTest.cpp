@@ -375,3 +375,54 @@ TEST(SightPace, AFarClientGetsTheNewestPoseLessOftenButAlwaysTheLastOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// Fields that only show how a thing looks reach a far client at a pose's pace, always the newest,
+// and ahead of any call of the object that follows them.
+TEST(SightPace, AFarClientGetsPacedFieldsLessOftenTheNewestAndBeforeALaterCall) {
+  NetDevices net({3, false});
+  net.net(0).SetInterestRadius(300);
+  ASSERT_TRUE(net.HostAndJoinAll());
+  GameObject* crate = nullptr;
+  {
+    World::Scope scope(net[0]);
+    net.net(0).PlayerOf(net.net(1).connectionId())->transform().SetPosition({5, 0, 0});
+    net.net(0).PlayerOf(net.net(2).connectionId())->transform().SetPosition({200, 0, 0});
+    crate = engine::Instantiate(engine::LoadPrefab("templates/NetPacedCrate"), {0, 0, 0}, engine::math::Identity());
+    ASSERT_TRUE(net.net(0).Spawn(*crate));
+  }
+  const uint32_t id = engine::net::NetIdOf(crate);
+  ASSERT_TRUE(net.devices().StepUntil([&] { return net.ProbeWithNetId(1, id) && net.ProbeWithNetId(2, id); }, 120));
+  NetProbe* nearCopy = net.ProbeWithNetId(1, id);
+  NetProbe* farCopy = net.ProbeWithNetId(2, id);
+  NetProbe* probe = crate->GetComponent<NetProbe>();
+  auto set = [&](int hp) {
+    World::Scope scope(net[0]);
+    probe->HP = hp;
+  };
+  for (int frame = 0; frame < 96; ++frame) {  // 48 sends
+    set(1000 + frame);
+    net.devices().Step();
+  }
+  EXPECT_GE(nearCopy->hooks.size(), 44u);
+  EXPECT_LE(farCopy->hooks.size(), 8u);
+  EXPECT_GE(farCopy->hooks.size(), 4u);
+  net.devices().Step(20);
+  EXPECT_EQ(nearCopy->HP.get(), 1095);
+  EXPECT_EQ(farCopy->HP.get(), 1095) << "the newest value reaches the far client too";
+
+  // A change, then at once a call: the far client reads the change when the call comes.
+  set(7);
+  ASSERT_TRUE(net.devices().StepUntil([&] { return nearCopy->HP.get() == 7; }, 10));  // sent to the near client
+  ASSERT_NE(farCopy->HP.get(), 7) << "and still owed to the far one (its turn is every eighth send)";
+  {
+    World::Scope scope(net[0]);
+    probe->Rpc<&NetProbe::RpcShout>(1);
+  }
+  ASSERT_TRUE(net.devices().StepUntil([&] { return farCopy->rpcs == 1 && nearCopy->rpcs == 1; }, 60));
+  EXPECT_EQ(farCopy->hpAtShout, 7);
+  EXPECT_EQ(nearCopy->hpAtShout, 7);
+}
+
+}  // namespace

@@ -236,6 +236,11 @@ class NetworkBehaviour : public Component {
  protected:
   // A host's field writes run their hooks at once.
   bool HostRunsHooks() const;
+  // For a behaviour whose fields only show how a thing looks (the way a character's head is
+  // turned): in a level that shows each client what is near, a far client gets their changes
+  // less often, as it gets poses, always the newest values, and before any later call of the
+  // object. Call it in the constructor.
+  void PaceFieldsByDistance() { pacedFields_ = true; }
 
  private:
   friend class SyncVarBase;
@@ -257,6 +262,7 @@ class NetworkBehaviour : public Component {
   std::vector<SyncVarBase*> syncVars_;  // declaration order, base class first
   uint64_t dirtyBits_ = 0;
   int componentIndex_ = -1;
+  bool pacedFields_ = false;
   Ref<NetworkIdentity> identity_;
 };
 

@@ -58,6 +58,8 @@ class NetworkIdentity : public Component {
   struct Observer {
     detail::ServerConnection* connection;
     uint64_t got;  // a keptSerial_
+    // Paced fields it has not been sent yet: (behaviour index, mask) pairs.
+    std::vector<std::pair<int, uint64_t>> owedFields = {};
   };
   std::vector<Observer> observers_;
   // Server, in a level that shows each client what is near: the newest call of each of its
@@ -73,6 +75,7 @@ class NetworkIdentity : public Component {
   std::vector<KeptCall> kept_;
   uint64_t keptSerial_ = 0;
   bool keptPending_ = false;  // in the server's list of objects with calls some observer lacks
+  bool fieldsPending_ = false;  // in the server's list of objects with fields some observer lacks
   std::vector<Ref<NetworkBehaviour>> behaviours_;
 };
 

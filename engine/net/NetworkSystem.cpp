@@ -94,6 +94,7 @@ bool NetworkSystem::StartServer(uint16_t port, int maxConnections, bool listen, 
   connections_.clear();
   latest_.clear();
   keptPending_.clear();
+  fieldsPending_.clear();
   grid_.Clear();
   serverScene_ = world_.activeSceneName();
   serverSceneLoading_ = false;
@@ -160,6 +161,7 @@ void NetworkSystem::StopServer() {
   dirty_.clear();
   latest_.clear();
   keptPending_.clear();
+  fieldsPending_.clear();
   grid_.Clear();
   serverActive_ = false;
   if (localClient_) {
@@ -1169,8 +1171,10 @@ void NetworkSystem::ClearSight() {
       identity->observers_.clear();
       identity->kept_.clear();
       identity->keptPending_ = false;
+      identity->fieldsPending_ = false;
     }
   keptPending_.clear();
+  fieldsPending_.clear();
 }
 
 // --- sending ------------------------------------------------------------------------------------
@@ -1363,7 +1367,21 @@ void NetworkSystem::SendDeltas() {
     for (auto& b : identity->behaviours_) {
       NetworkBehaviour* behaviour = b.get();
       if (!behaviour || !behaviour->dirtyBits_) continue;
-      if (!identity->observers_.empty() && identity->spawned() && !identity->ServerOnly) {
+      if (behaviour->pacedFields_ && interestRadius_ > 0 && identity->spawned() && !identity->ServerOnly) {
+        // Each observer is owed the changed fields, and sent what it is owed when its turn comes.
+        for (auto& o : identity->observers_) {
+          auto owed = std::find_if(o.owedFields.begin(), o.owedFields.end(),
+                                   [&](const auto& f) { return f.first == behaviour->componentIndex_; });
+          if (owed == o.owedFields.end())
+            o.owedFields.emplace_back(behaviour->componentIndex_, behaviour->dirtyBits_);
+          else
+            owed->second |= behaviour->dirtyBits_;
+        }
+        if (!identity->fieldsPending_) {
+          identity->fieldsPending_ = true;
+          fieldsPending_.emplace_back(identity);
+        }
+      } else if (!identity->observers_.empty() && identity->spawned() && !identity->ServerOnly) {
         NetWriter fields;
         behaviour->WriteDelta(fields, behaviour->dirtyBits_);
         NetWriter m;
@@ -1378,6 +1396,48 @@ void NetworkSystem::SendDeltas() {
     }
   }
   dirty_.clear();
+  SendOwedFieldsOfAll();
+}
+
+void NetworkSystem::QueueDelta(Connection& c, NetworkIdentity& identity, NetworkBehaviour& behaviour, uint64_t mask) {
+  NetWriter fields;
+  behaviour.WriteDelta(fields, mask);  // the fields' values now: the newest
+  NetWriter m;
+  m.WriteByte(uint8_t(MessageType::Sync));
+  m.WriteUint(identity.netId_);
+  m.WriteUint(uint32_t(behaviour.componentIndex_));
+  m.WriteBlock(fields);
+  Queue(c, m);
+}
+
+bool NetworkSystem::SendOwedFields(NetworkIdentity& identity, NetworkIdentity::Observer& o, bool now) {
+  if (o.owedFields.empty()) return false;
+  if (!o.connection->ready) {
+    o.owedFields.clear();  // it is spawned to afresh, with its whole state
+    return false;
+  }
+  if (!now && !DueNow(*o.connection, identity)) return true;
+  for (const auto& [index, mask] : o.owedFields)
+    if (index >= 0 && size_t(index) < identity.behaviours_.size())
+      if (NetworkBehaviour* behaviour = identity.behaviours_[size_t(index)].get(); behaviour && mask)
+        QueueDelta(*o.connection, identity, *behaviour, mask);
+  o.owedFields.clear();
+  return false;
+}
+
+void NetworkSystem::SendOwedFieldsOfAll() {
+  size_t still = 0;
+  for (Ref<NetworkIdentity>& ref : fieldsPending_) {
+    NetworkIdentity* identity = ref.get();
+    if (!identity || !identity->spawned()) continue;
+    bool owing = false;
+    for (auto& o : identity->observers_) owing |= SendOwedFields(*identity, o, false);
+    if (owing)
+      fieldsPending_[still++] = ref;
+    else
+      identity->fieldsPending_ = false;
+  }
+  fieldsPending_.resize(still);
 }
 
 void NetworkSystem::Flush() {
@@ -1476,6 +1536,7 @@ void NetworkSystem::SendCall(NetworkBehaviour& from, const NetMethod& method, co
   for (auto& o : identity->observers_) {
     Connection* c = o.connection;
     if ((only >= 0 && c->id != only) || c->id == except || !c->ready) continue;
+    SendOwedFields(*identity, o, true);  // the fields a call may read arrive before it
     Queue(*c, m);
   }
 }

@@ -37,6 +37,7 @@
 #include "engine/core/World.h"
 #include "engine/net/CommandRate.h"
 #include "engine/net/InterestGrid.h"
+#include "engine/net/NetworkIdentity.h"
 #include "engine/net/Transport.h"
 #include "engine/net/Wire.h"
 
@@ -283,6 +284,11 @@ class NetworkSystem : public WorldSystem {
   // a near observer at every send, a far one at every few (the newest it lacks, then).
   void FlushLatestInSight();
   bool DueNow(const Connection& c, const NetworkIdentity& identity) const;
+  // Paced fields: the delta of `mask` to one observer; what an observer is owed, sent when due
+  // (or at once with `now`, ahead of a call); the objects still owing, revisited each send.
+  void QueueDelta(Connection& c, NetworkIdentity& identity, NetworkBehaviour& behaviour, uint64_t mask);
+  bool SendOwedFields(NetworkIdentity& identity, NetworkIdentity::Observer& o, bool now);
+  void SendOwedFieldsOfAll();
   // Interest: what each client should have spawned, brought up to date at a send.
   void ChooseInterest(Scene* scene);
   bool InSight(const Connection& c, const NetworkIdentity& identity) const;
@@ -324,6 +330,7 @@ class NetworkSystem : public WorldSystem {
   std::vector<Ref<NetworkIdentity>> dirty_;
   std::map<LatestKey, LatestCall> latest_;
   std::vector<Ref<NetworkIdentity>> keptPending_;  // objects with kept calls an observer lacks
+  std::vector<Ref<NetworkIdentity>> fieldsPending_;  // objects with paced fields an observer lacks
   std::map<std::string, Prefab> prefabs_;
 
   bool clientSceneStarting_ = false;  // the level loaded; ready once its components started

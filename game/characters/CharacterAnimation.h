@@ -26,6 +26,8 @@ class CharacterSystem;
 
 class CharacterAnimation : public engine::net::NetworkBehaviour {
  public:
+  // The turn is a look: far clients get it less often (see PaceFieldsByDistance).
+  CharacterAnimation() { PaceFieldsByDistance(); }
   static constexpr float kSendRate = 30;       // turns a second at most
   static constexpr float kTurnTolerance = 3;   // degrees the others' spine may lag a moving view
   // A view that has not moved for kRestTime is at rest; at rest more than kRestTolerance from the

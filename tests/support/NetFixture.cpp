@@ -20,6 +20,7 @@ void NetProbe::Describe(engine::ClassBuilder<NetProbe>& c) {
 }
 VANTOR_COMPONENT(NetProbe, engine::net::NetworkBehaviour);
 VANTOR_COMPONENT(NetProbeKind, NetProbe);
+VANTOR_COMPONENT(NetPacedProbe, NetProbe);
 VANTOR_COMPONENT(NetMover, engine::net::NetworkBehaviour);
 
 namespace {
@@ -72,11 +73,13 @@ NetDevices::NetDevices(NetDevicesOptions options)
         R"({"name": "Player", "components": [{"type": "NetworkIdentity"}, {"type": "NetProbe"}]})");
   WriteFile(assets_.path() / "templates/NetCrate.json",
         R"({"name": "Crate", "components": [{"type": "NetworkIdentity"}, {"type": "NetProbeKind"}]})");
+  WriteFile(assets_.path() / "templates/NetPacedCrate.json",
+        R"({"name": "PacedCrate", "components": [{"type": "NetworkIdentity"}, {"type": "NetPacedProbe"}]})");
   WriteFile(assets_.path() / "templates/NetMover.json",
         R"({"name": "Mover", "components": [{"type": "NetworkIdentity"}, {"type": "NetMover"}]})");
   WriteFile(assets_.path() / "scenes/lobby.json", R"({"objects": [{"name": "Network", "components": [
       {"type": "NetworkManager", "PlayerPrefab": "templates/NetPlayer",
-       "SpawnPrefabs": ["templates/NetCrate", "templates/NetMover"],
+       "SpawnPrefabs": ["templates/NetCrate", "templates/NetMover", "templates/NetPacedCrate"],
        "OnlineScene": "arena", "OfflineScene": "lobby", "NetworkAddress": "127.0.0.1"}]}]})");
   WriteFile(assets_.path() / "scenes/arena.json", R"({"objects": [
       {"name": "Ground"},

@@ -35,7 +35,9 @@ class NetProbe : public engine::net::NetworkBehaviour {
     ++rpcs;
     ++rpcsAnywhere;
     lastRpc = value;
+    hpAtShout = HP.get();
   }
+  int hpAtShout = 0;  // what its HP read when the last shout came
   void TargetTell(int value) {
     ++targets;
     lastTarget = value;
@@ -76,6 +78,12 @@ inline constexpr engine::net::Delivery engine::net::kDeliveryOf<&support::NetPro
     engine::net::Delivery::Latest;
 
 namespace support {
+
+// A probe whose fields reach far clients at the pace of a pose.
+class NetPacedProbe : public NetProbe {
+ public:
+  NetPacedProbe() { PaceFieldsByDistance(); }
+};
 
 // A derived kind: its field continues the numbering after the base's four.
 class NetProbeKind : public NetProbe {
