@@ -1296,14 +1296,14 @@ void NetworkSystem::FlushLatest() {
 
 namespace {
 // How often an observer gets an object's newest calls, by its distance from the observer's
-// player: every send up close, every second send (15 a second at 30) at 40 units, every fourth
-// at 100, every eighth past 170, where the fog has nearly taken the figure. What a far observer
-// is sent is always the newest, and it is sent the newest it lacks even after the object went
-// quiet, so its copy ends where the server's is.
+// player: every send within 20 units (arm's and a rifle's close range), every second send (15 a
+// second at 30) to 60, every fourth to 140, every eighth beyond, where the fog has nearly taken
+// the figure. What a far observer is sent is always the newest, and it is sent the newest it
+// lacks even after the object went quiet, so its copy ends where the server's is.
 int SendEveryAt(float distance2) {
-  if (distance2 <= 40.f * 40.f) return 1;
-  if (distance2 <= 100.f * 100.f) return 2;
-  if (distance2 <= 170.f * 170.f) return 4;
+  if (distance2 <= 20.f * 20.f) return 1;
+  if (distance2 <= 60.f * 60.f) return 2;
+  if (distance2 <= 140.f * 140.f) return 4;
   return 8;
 }
 }  // namespace
