@@ -334,23 +334,34 @@ TEST(LevelSight, TheLevelsRadiusUnlessTheServerSaysOtherwise) {
 
 namespace {
 
-// Far observers get an object's newest calls less often, and always its last one.
-TEST(SightPace, AFarClientGetsTheNewestPoseLessOftenButAlwaysTheLastOne) {
-  NetDevices net({3, false});
-  net.net(0).SetInterestRadius(300);
-  ASSERT_TRUE(net.HostAndJoinAll());
-  GameObject* crate = nullptr;
-  {
-    World::Scope scope(net[0]);
-    net.net(0).PlayerOf(net.net(1).connectionId())->transform().SetPosition({5, 0, 0});
-    net.net(0).PlayerOf(net.net(2).connectionId())->transform().SetPosition({200, 0, 0});
-    crate = engine::Instantiate(engine::LoadPrefab("templates/NetCrate"), {0, 0, 0}, engine::math::Identity());
-    ASSERT_TRUE(net.net(0).Spawn(*crate));
+// A host seeing 300 units, a client 5 units from a crate at the origin and one 200 units off.
+class SightPace : public ::testing::Test {
+ protected:
+  void Place(const char* templ) {
+    net.net(0).SetInterestRadius(300);
+    ASSERT_TRUE(net.HostAndJoinAll());
+    {
+      World::Scope scope(net[0]);
+      net.net(0).PlayerOf(net.net(1).connectionId())->transform().SetPosition({5, 0, 0});
+      net.net(0).PlayerOf(net.net(2).connectionId())->transform().SetPosition({200, 0, 0});
+      crate = engine::Instantiate(engine::LoadPrefab(templ), {0, 0, 0}, engine::math::Identity());
+      ASSERT_TRUE(net.net(0).Spawn(*crate));
+    }
+    const uint32_t id = engine::net::NetIdOf(crate);
+    ASSERT_TRUE(net.devices().StepUntil([&] { return net.ProbeWithNetId(1, id) && net.ProbeWithNetId(2, id); }, 120));
+    nearCopy = net.ProbeWithNetId(1, id);
+    farCopy = net.ProbeWithNetId(2, id);
   }
-  const uint32_t id = engine::net::NetIdOf(crate);
-  ASSERT_TRUE(net.devices().StepUntil([&] { return net.ProbeWithNetId(1, id) && net.ProbeWithNetId(2, id); }, 120));
-  NetProbe* nearCopy = net.ProbeWithNetId(1, id);
-  NetProbe* farCopy = net.ProbeWithNetId(2, id);
+
+  NetDevices net{{3, false}};
+  GameObject* crate = nullptr;
+  NetProbe* nearCopy = nullptr;
+  NetProbe* farCopy = nullptr;
+};
+
+// Far observers get an object's newest calls less often, and always its last one.
+TEST_F(SightPace, AFarClientGetsTheNewestPoseLessOftenButAlwaysTheLastOne) {
+  ASSERT_NO_FATAL_FAILURE(Place("templates/NetCrate"));
   auto pose = [&](float x) {
     World::Scope scope(net[0]);
     crate->GetComponent<NetProbe>()->Rpc<&NetProbe::RpcBody>(Vec3(x, 0, 0), engine::Quat(1, 0, 0, 0), Vec3(0));
@@ -374,28 +385,11 @@ TEST(SightPace, AFarClientGetsTheNewestPoseLessOftenButAlwaysTheLastOne) {
   EXPECT_EQ(farCopy->bodies, farAfter);
 }
 
-}  // namespace
-
-namespace {
 
 // Fields that only show how a thing looks reach a far client at a pose's pace, always the newest,
 // and ahead of any call of the object that follows them.
-TEST(SightPace, AFarClientGetsPacedFieldsLessOftenTheNewestAndBeforeALaterCall) {
-  NetDevices net({3, false});
-  net.net(0).SetInterestRadius(300);
-  ASSERT_TRUE(net.HostAndJoinAll());
-  GameObject* crate = nullptr;
-  {
-    World::Scope scope(net[0]);
-    net.net(0).PlayerOf(net.net(1).connectionId())->transform().SetPosition({5, 0, 0});
-    net.net(0).PlayerOf(net.net(2).connectionId())->transform().SetPosition({200, 0, 0});
-    crate = engine::Instantiate(engine::LoadPrefab("templates/NetPacedCrate"), {0, 0, 0}, engine::math::Identity());
-    ASSERT_TRUE(net.net(0).Spawn(*crate));
-  }
-  const uint32_t id = engine::net::NetIdOf(crate);
-  ASSERT_TRUE(net.devices().StepUntil([&] { return net.ProbeWithNetId(1, id) && net.ProbeWithNetId(2, id); }, 120));
-  NetProbe* nearCopy = net.ProbeWithNetId(1, id);
-  NetProbe* farCopy = net.ProbeWithNetId(2, id);
+TEST_F(SightPace, AFarClientGetsPacedFieldsLessOftenTheNewestAndBeforeALaterCall) {
+  ASSERT_NO_FATAL_FAILURE(Place("templates/NetPacedCrate"));
   NetProbe* probe = crate->GetComponent<NetProbe>();
   auto set = [&](int hp) {
     World::Scope scope(net[0]);

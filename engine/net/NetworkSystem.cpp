@@ -1516,7 +1516,7 @@ void NetworkSystem::SendCall(NetworkBehaviour& from, const NetMethod& method, co
                               [&](const auto& o) { return o.connection->id != except; });
     if (!anyone) return;
     if (interestRadius_ <= 0) {
-      latest_[LatestKey{identity->netId_, from.componentIndex_, method.id}] = LatestCall{m.Take(), except, identity};
+      latest_[LatestKey{identity->netId_, from.componentIndex_, method.id}] = LatestCall{m.Take(), except};
       return;
     }
     auto kept = std::find_if(identity->kept_.begin(), identity->kept_.end(), [&](const auto& k) {

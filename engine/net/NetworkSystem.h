@@ -162,7 +162,6 @@ class NetworkSystem : public WorldSystem {
   // Takes effect at once on a running server: every client's sight is brought up to date at
   // the next send.
   void SetInterestRadius(std::optional<float> radius);
-  std::optional<float> interestOverride() const { return interestOverride_; }
   // The radius the level being served shows its clients (0: every object to every client).
   // Objects come into a client's sight within it and leave past leaveRadius(); a client always
   // has the objects marked AlwaysVisible, its own, and the objects its player rides in.
@@ -263,7 +262,6 @@ class NetworkSystem : public WorldSystem {
   struct LatestCall {
     std::vector<uint8_t> message;
     int except = -1;
-    Ref<NetworkIdentity> identity;
   };
 
   std::unique_ptr<Transport> MakeTransport() const;
